@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sorvelle {
+
+// RFC 3986 percent-encoding: every byte other than an ASCII letter, digit,
+// '-', '.', '_' or '~' becomes '%' and two upper-case hex digits.
+std::string percent_encode(std::string_view text);
+
+// Turns what a component says about a failure into text that is safe to show:
+// the secret is cut out in its plain and percent-encoded forms, and line
+// breaks and other control characters are folded into single spaces.
+std::string describe_failure(std::string_view what, std::string_view secret);
+
+}  // namespace sorvelle

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+class QFrame;
+class QLineEdit;
+class QListWidget;
+class QWidget;
+
+namespace sorvelle {
+
+class MessageBoxes;
+enum class BoxKind;
+
+// What the program takes from the world around it; main() passes the
+// production values, tests their own.
+struct AppEnvironment {
+    MessageBoxes* boxes = nullptr;               // not owned; outlives the app
+    std::string service_url;                     // base address of the statement service
+    std::filesystem::path extra_ca_bundle;       // trusted besides the system's; empty for none
+    std::filesystem::path resource_dir;          // holds SP500.csv
+};
+
+// The one application object: owns the window and all of the program's state.
+class FinancialAnalysisApp {
+public:
+    explicit FinancialAnalysisApp(AppEnvironment environment);
+    ~FinancialAnalysisApp();
+    FinancialAnalysisApp(const FinancialAnalysisApp&) = delete;
+    FinancialAnalysisApp& operator=(const FinancialAnalysisApp&) = delete;
+
+    // Window and ticker list.
+    void create_input_section();
+    void create_output_section();
+    void add_ticker();
+    void remove_ticker();
+
+    // Index list.
+    void load_sp500_tickers();
+
+    // Statement requests.
+    void pull_financials();
+    void fetch_financial_data(const std::string& ticker);
+    void fetch_balance_sheet_data(const std::string& ticker);
+    void fetch_key_metrics_data(const std::string& ticker);
+    void fetch_ratios_data(const std::string& ticker);
+
+    // Statement tables.
+    void display_financial_data(const nlohmann::ordered_json& data);
+    void display_balance_sheet_data(const nlohmann::ordered_json& data);
+    void display_key_metrics_data(const nlohmann::ordered_json& data);
+    void display_ratios_data(const nlohmann::ordered_json& data);
+    static std::string format_number(const nlohmann::ordered_json& value);
+    static std::string format_decimal(const nlohmann::ordered_json& value);
+
+    // API key store.
+    std::string get_api_key();
+    void save_api_key();
+
+    // Runs one button action: an exception ends the action, leaves one line on
+    // standard error (never the key) and never reaches Qt.
+    void run_guarded(const char* action, const std::function<void()>& work) noexcept;
+
+    // Fields.
+    std::unique_ptr<QWidget> root;
+    QStringList tickers;
+    std::string api_key;
+    QLineEdit* ticker_entry = nullptr;
+    QListWidget* ticker_listbox = nullptr;
+    QLineEdit* api_key_entry = nullptr;
+    QFrame* output_frame = nullptr;
+
+private:
+    void show_box(BoxKind kind, const QString& text);
+
+    AppEnvironment env;
+};
+
+}  // namespace sorvelle

@@ -1,0 +1,23 @@
+#include <QApplication>
+#include <QWidget>
+#include <filesystem>
+
+#include "app/financial_analysis_app.h"
+#include "app/message_boxes.h"
+#include "app/resources.h"
+#include "build_config.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+
+    sorvelle::QtMessageBoxes boxes;
+    sorvelle::AppEnvironment environment;
+    environment.boxes = &boxes;
+    environment.service_url = sorvelle::build_config::service_url;
+    environment.resource_dir = sorvelle::resource_directory(
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()));
+
+    sorvelle::FinancialAnalysisApp app(std::move(environment));
+    app.root->show();
+    return QApplication::exec();
+}

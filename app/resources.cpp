@@ -1,0 +1,17 @@
+#include "app/resources.h"
+
+#include <system_error>
+
+namespace sorvelle {
+
+std::filesystem::path resource_directory(const std::filesystem::path& program_dir) {
+    // bin/sorvelle finds its data in ../share/sorvelle, wherever the prefix lies.
+    const auto installed = program_dir / ".." / "share" / "sorvelle";
+    std::error_code ec;
+    if (std::filesystem::is_directory(installed, ec)) {
+        return installed.lexically_normal();
+    }
+    return program_dir;
+}
+
+}  // namespace sorvelle
