@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QTemporaryDir>
+#include <QListWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/resources.h"
+#include "support/app_fixture.h"
+
+namespace sorvelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a shell command and gives its standard output; fails the test on a non-zero exit.
+std::string run(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return out;
+    }
+    char buffer[4096];
+    while (const auto n = std::fread(buffer, 1, sizeof buffer, pipe.get())) {
+        out.append(buffer, n);
+    }
+    const int status = pclose(pipe.release());
+    EXPECT_EQ(status, 0) << command << "\n" << out;
+    return out;
+}
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+class InstalledLayout : public AppFixture {
+protected:
+    // Everything an installation must hold, relative to its prefix.
+    void expect_complete(const fs::path& prefix) {
+        const fs::path program = prefix / "bin" / "sorvelle";
+        ASSERT_TRUE(fs::is_regular_file(program)) << program;
+        EXPECT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none);
+        for (const char* file : {"share/sorvelle/SP500.csv",
+                                 "share/applications/org.sorvelle.Sorvelle.desktop",
+                                 "share/icons/hicolor/scalable/apps/org.sorvelle.Sorvelle.svg",
+                                 "share/metainfo/org.sorvelle.Sorvelle.metainfo.xml"}) {
+            EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+        }
+        run("desktop-file-validate " +
+            quoted(prefix / "share/applications/org.sorvelle.Sorvelle.desktop") + " 2>&1");
+        run("appstreamcli validate --no-net " +
+            quoted(prefix / "share/metainfo/org.sorvelle.Sorvelle.metainfo.xml") + " 2>&1");
+
+        // The installed program looks its data up relative to its own directory.
+        const fs::path resources = resource_directory(program.parent_path());
+        EXPECT_TRUE(fs::equivalent(resources, prefix / "share" / "sorvelle"));
+        AppEnvironment env;
+        env.boxes = &boxes;
+        env.resource_dir = resources;
+        FinancialAnalysisApp installed(env);
+        installed.load_sp500_tickers();
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_GE(installed.ticker_listbox->count(), 500);
+    }
+
+    QTemporaryDir work;
+};
+
+TEST_F(InstalledLayout, CmakeInstallIntoAPrefix) {
+    ASSERT_TRUE(work.isValid());
+    const fs::path prefix = fs::path(work.path().toStdString()) / "prefix";
+    run(std::string(SORVELLE_CMAKE) + " --install " + quoted(SORVELLE_BUILD_DIR) + " --prefix " +
+        quoted(prefix) + " 2>&1");
+    expect_complete(prefix);
+
+    // The installed program starts and keeps running until it is stopped.
+    const int status = std::system(("QT_QPA_PLATFORM=offscreen timeout 2 " +
+                                    quoted(prefix / "bin/sorvelle") + " >/dev/null 2>&1")
+                                       .c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 124);
+}
+
+TEST_F(InstalledLayout, DebianPackage) {
+    ASSERT_TRUE(work.isValid());
+    const fs::path root = work.path().toStdString();
+    run("cd " + quoted(root) + " && " + SORVELLE_CPACK + " -G DEB --config " +
+        quoted(fs::path(SORVELLE_BUILD_DIR) / "CPackConfig.cmake") + " 2>&1");
+    fs::path package;
+    for (const auto& entry : fs::directory_iterator(root)) {
+        if (entry.path().extension() == ".deb") {
+            package = entry.path();
+        }
+    }
+    ASSERT_FALSE(package.empty()) << "cpack made no .deb";
+
+    const std::string depends = run("dpkg-deb -f " + quoted(package) + " Depends");
+    for (const char* needed : {"libqt6widgets6", "libcurl4", "libcsv3", "ca-certificates"}) {
+        EXPECT_NE(depends.find(needed), std::string::npos) << needed << " in " << depends;
+    }
+
+    const fs::path unpacked = root / "unpacked";
+    run("dpkg-deb -x " + quoted(package) + " " + quoted(unpacked));
+    expect_complete(unpacked / "usr");
+}
+
+}  // namespace
+}  // namespace sorvelle::testing
