@@ -1,8 +1,83 @@
+#include <QEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QObject>
+#include <QWidget>
+#include <functional>
+#include <utility>
+
 #include "app/financial_analysis_app.h"
+#include "app/message_boxes.h"
+#include "settings/key_file.h"
 
 namespace sorvelle {
 
-std::string FinancialAnalysisApp::get_api_key() { return {}; }
-void FinancialAnalysisApp::save_api_key() {}
+namespace {
+
+// Runs `work` once, from the event loop, after the watched widget is first
+// shown, so that a box raised during start-up stands over the window.
+class AfterFirstShow final : public QObject {
+public:
+    AfterFirstShow(QWidget* watched, std::function<void()> work)
+        : QObject(watched), work_(std::move(work)) {
+        watched->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    work_();
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> work_;
+};
+
+}  // namespace
+
+std::string FinancialAnalysisApp::get_api_key() {
+    std::filesystem::path path;
+    try {
+        path = key_file_path();
+    } catch (const KeyFileError&) {
+        // With no home directory there is no key file to read; a save reports the cause.
+        return {};
+    }
+
+    auto stored = read_key_file(path);
+    if (stored.state == StoredKeyState::unreadable) {
+        // Neither the content nor the parser's message is shown: either may hold the key.
+        const QString text =
+            QStringLiteral(
+                "The API key stored in %1 could not be read. Please enter your API key and "
+                "save it again.")
+                .arg(QFile::decodeName(QByteArray::fromStdString(path.native())));
+        new AfterFirstShow(root.get(), [this, text] {
+            run_guarded("start-up", [this, &text] { show_box(BoxKind::warning, text); });
+        });
+    }
+    return std::move(stored.key);
+}
+
+void FinancialAnalysisApp::save_api_key() {
+    const QString key = api_key_entry->text().trimmed();
+    if (key.isEmpty()) {
+        show_box(BoxKind::warning, QStringLiteral("Please enter a valid API Key."));
+        return;
+    }
+    std::string new_key = key.toStdString();
+    write_key_file(key_file_path(), new_key);
+    api_key = std::move(new_key);
+    show_box(BoxKind::info, QStringLiteral("API Key saved successfully."));
+}
 
 }  // namespace sorvelle

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/financial_analysis_app.h"
+#include "support/app_fixture.h"
+#include "temp_home.h"
+
+namespace sorvelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kBlank = QStringLiteral("Please enter a valid API Key.");
+const QString kSaved = QStringLiteral("API Key saved successfully.");
+
+QString unreadable_text(const fs::path& file) {
+    return QStringLiteral(
+               "The API key stored in %1 could not be read. Please enter your API key and save "
+               "it again.")
+        .arg(QString::fromStdString(file.string()));
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+class ApiKeyStore : public AppFixture {
+protected:
+    void save(const QString& typed) {
+        app->api_key_entry->setText(typed);
+        for (auto* b : app->root->findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("Save API Key")) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        }
+        FAIL() << "no Save API Key button";
+    }
+
+    // Shows the window and lets every queued call of the start-up run.
+    void show_window() {
+        app->root->show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    TempHome home;
+};
+
+TEST_F(ApiKeyStore, StoredKeyIsInForceFromTheStartAndShownMasked) {
+    write_bytes(home.key_file(), R"({"api_key": "stored-k\u00e9y"})");
+    auto& a = make_app();
+    show_window();
+
+    EXPECT_EQ(a.api_key, "stored-k\xc3\xa9y");
+    EXPECT_EQ(a.api_key_entry->text(), QStringLiteral("stored-k\u00e9y"));
+    EXPECT_EQ(a.api_key_entry->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+class NoStoredKey : public ApiKeyStore, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoStoredKey, StartsEmptyWithoutABox) {
+    if (GetParam() != nullptr) {
+        write_bytes(home.key_file(), GetParam());
+    }
+    auto& a = make_app();
+    show_window();
+
+    EXPECT_EQ(a.api_key, "");
+    EXPECT_TRUE(a.api_key_entry->text().isEmpty());
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ApiKeyStore, NoStoredKey,
+                         ::testing::Values(nullptr, R"({"other": "secret-content"})"),
+                         [](const auto& info) {
+                             return std::string(info.param ? "ObjectWithoutKey" : "NoFile");
+                         });
+
+struct BrokenCase {
+    const char* name;
+    const char* content;  // nullptr: the key file is a directory
+};
+
+class BrokenKeyFile : public ApiKeyStore, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenKeyFile, StartsEmptyAndWarnsOnceAfterTheWindowShows) {
+    if (GetParam().content == nullptr) {
+        fs::create_directory(home.key_file());
+    } else {
+        write_bytes(home.key_file(), GetParam().content);
+    }
+    auto& a = make_app();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.shown.empty()) << "no box before the window shows";
+    EXPECT_EQ(a.api_key, "");
+    EXPECT_TRUE(a.api_key_entry->text().isEmpty());
+
+    bool visible_when_shown = false;
+    boxes.on_show = [&](const ShownBox&) { visible_when_shown = a.root->isVisible(); };
+    show_window();
+    a.root->hide();
+    show_window();
+
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, BoxKind::warning);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Warning"));
+    EXPECT_EQ(boxes.shown[0].text, unreadable_text(home.key_file()));
+    EXPECT_FALSE(boxes.shown[0].text.contains(QStringLiteral("secret")));
+    EXPECT_TRUE(visible_when_shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ApiKeyStore, BrokenKeyFile,
+    ::testing::Values(BrokenCase{"NotReadable", nullptr},
+                      BrokenCase{"NotJson", "api_key = secret-content"},
+                      BrokenCase{"Truncated", R"({"api_key": "secret-content)"},
+                      BrokenCase{"Array", R"(["secret-content"])"},
+                      BrokenCase{"KeyNotText", R"({"api_key": 42, "note": "secret-content"})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class BlankEntry : public ApiKeyStore, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BlankEntry, WarnsAndLeavesFileAndKeyAlone) {
+    const std::string old_file = R"({"api_key": "old-key", "note": "written by hand"})";
+    write_bytes(home.key_file(), old_file);
+    struct stat before {};
+    ASSERT_EQ(::stat(home.key_file().c_str(), &before), 0);
+    auto& a = make_app();
+
+    save(QString::fromUtf8(GetParam()));
+
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, BoxKind::warning);
+    EXPECT_EQ(boxes.shown[0].text, kBlank);
+    EXPECT_EQ(a.api_key, "old-key");
+    EXPECT_EQ(read_bytes(home.key_file()), old_file);
+    struct stat after {};
+    ASSERT_EQ(::stat(home.key_file().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+INSTANTIATE_TEST_SUITE_P(ApiKeyStore, BlankEntry, ::testing::Values("", "   ", " \t\n "));
+
+TEST_F(ApiKeyStore, BlankEntryWithoutAFileCreatesNone) {
+    make_app();
+    save(QStringLiteral("  "));
+    EXPECT_FALSE(fs::exists(home.key_file()));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, kBlank);
+}
+
+TEST_F(ApiKeyStore, KeyTypedBetweenSpacesIsStoredTrimmedAndTheEntryKeepsThem) {
+    auto& a = make_app();
+    save(QStringLiteral("  new-key\t "));
+
+    EXPECT_EQ(read_bytes(home.key_file()), R"({"api_key": "new-key"})");
+    EXPECT_EQ(a.api_key, "new-key");
+    EXPECT_EQ(a.api_key_entry->text(), QStringLiteral("  new-key\t "));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, BoxKind::info);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Info"));
+    EXPECT_EQ(boxes.shown[0].text, kSaved);
+}
+
+TEST_F(ApiKeyStore, SavedKeyIsReadAtTheNextStart) {
+    make_app();
+    save(QStringLiteral("k\u00e9y-\U0001F600"));
+    app.reset();
+
+    auto& next = make_app();
+    EXPECT_EQ(next.api_key, "k\xc3\xa9y-\xf0\x9f\x98\x80");
+    EXPECT_EQ(next.api_key_entry->text(), QStringLiteral("k\u00e9y-\U0001F600"));
+}
+
+// Writes fail past a few bytes for as long as it lives.
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        ::getrlimit(RLIMIT_FSIZE, &old_limit);
+        old_handler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit tight = old_limit;
+        tight.rlim_cur = 8;
+        ::setrlimit(RLIMIT_FSIZE, &tight);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        ::signal(SIGXFSZ, old_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_limit{};
+    sighandler_t old_handler = SIG_DFL;
+};
+
+// Collects what is written to standard error while it lives. A pipe, unlike a
+// file, is not held to a file-size limit.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        EXPECT_EQ(::pipe(ends), 0);
+        saved = ::dup(STDERR_FILENO);
+        ::dup2(ends[1], STDERR_FILENO);
+        ::close(ends[1]);
+    }
+    ~StderrCapture() { finish(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    std::string finish() {
+        if (saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved, STDERR_FILENO);
+            ::close(saved);
+            saved = -1;
+            char chunk[4096];
+            for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;) {
+                text.append(chunk, static_cast<std::size_t>(got));
+            }
+            ::close(ends[0]);
+        }
+        return text;
+    }
+
+private:
+    int ends[2] = {-1, -1};
+    int saved = -1;
+    std::string text;
+};
+
+enum class Obstacle { key_path_is_directory, home_under_a_file, write_cut_short };
+
+class FailedSave : public ApiKeyStore, public ::testing::WithParamInterface<Obstacle> {};
+
+// Permission bits don't stop root, so each obstacle is one that holds for any user.
+TEST_P(FailedSave, KeepsOldFileAndKeyAndReportsOneLineWithoutTheKey) {
+    const std::string old_file = R"({"api_key": "old-key"})";
+    write_bytes(home.key_file(), old_file);
+    auto& a = make_app();
+    ASSERT_EQ(a.api_key, "old-key");
+    const QString typed = QStringLiteral(" new-secret-key ");
+
+    StderrCapture capture;
+    switch (GetParam()) {
+        case Obstacle::key_path_is_directory:
+            fs::remove(home.key_file());
+            fs::create_directories(home.key_file() / "inside");
+            save(typed);
+            EXPECT_TRUE(fs::exists(home.key_file() / "inside"));
+            break;
+        case Obstacle::home_under_a_file:
+            ::setenv("HOME", (home.key_file() / "home").c_str(), 1);
+            save(typed);
+            EXPECT_EQ(read_bytes(home.key_file()), old_file);
+            break;
+        case Obstacle::write_cut_short: {
+            FileSizeLimit limit;
+            save(typed);
+            EXPECT_EQ(read_bytes(home.key_file()), old_file);
+            break;
+        }
+    }
+
+    const std::string captured = capture.finish();
+    EXPECT_EQ(names_in(home.dir), std::vector<std::string>{"api_key.json"});
+    EXPECT_EQ(a.api_key, "old-key");
+    EXPECT_EQ(a.api_key_entry->text(), typed);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(captured.rfind("sorvelle: Save API Key: ", 0), 0u) << captured;
+    EXPECT_EQ(captured.find('\n'), captured.size() - 1) << captured;
+    EXPECT_EQ(captured.find("new-secret-key"), std::string::npos) << captured;
+}
+
+INSTANTIATE_TEST_SUITE_P(ApiKeyStore, FailedSave,
+                         ::testing::Values(Obstacle::key_path_is_directory,
+                                           Obstacle::home_under_a_file, Obstacle::write_cut_short),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Obstacle::key_path_is_directory:
+                                     return "KeyPathIsADirectory";
+                                 case Obstacle::home_under_a_file:
+                                     return "HomeUnderAFile";
+                                 case Obstacle::write_cut_short:
+                                     return "WriteCutShort";
+                             }
+                             return "";
+                         });
+
+}  // namespace
+}  // namespace sorvelle::testing
