@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace sorvelle {
 
@@ -22,7 +24,30 @@ std::string with_article(const json& value) {
     return (vowel ? "an " : "a ") + name;
 }
 
+// The JSON writer recurses once per level; a deep enough value would run the
+// stack out, so it is refused long before that.
+constexpr std::size_t max_nesting = 256;
+
+void check_nesting(const json& value) {
+    std::vector<std::pair<const json*, std::size_t>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        const auto [current, depth] = pending.back();
+        pending.pop_back();
+        if (!current->is_structured()) {
+            continue;
+        }
+        if (depth > max_nesting) {
+            throw StatementTableError("a value nested more than " + std::to_string(max_nesting) +
+                                      " levels deep can't be shown");
+        }
+        for (const auto& element : *current) {
+            pending.emplace_back(&element, depth + 1);
+        }
+    }
+}
+
 std::string compact_json(const json& value) {
+    check_nesting(value);
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -31,7 +31,8 @@ StatementTable build_statement_table(const nlohmann::ordered_json& data, std::st
                                      CellFormat format);
 
 // How one member value is shown: a text unchanged, null as "None", numbers
-// and booleans in `format`, arrays and objects as compact JSON.
+// and booleans in `format`, arrays and objects as compact JSON. A value nested
+// too deeply to write throws StatementTableError.
 std::string cell_text(const nlohmann::ordered_json& value, CellFormat format);
 
 // The label of a record's period: its "date", or "N/A" without one.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,31 @@ TEST(Layout, ShowsBinaryAndDiscardedCellsAsText) {
     EXPECT_FALSE(table.rows[1][1].empty());
 }
 
+json nested(std::size_t levels) {
+    const std::string text = std::string(levels, '[') + std::string(levels, ']');
+    return json::parse(text);
+}
+
+TEST(Layout, ShowsNestedValuesUpToADepthTheWriterCanTake) {
+    const json shallow = json::array({json::object({{"date", nested(3)}, {"x", nested(256)}})});
+    const auto table = build_statement_table(shallow, "Ratios", &format_decimal);
+    EXPECT_EQ(table.periods[0], "[[[]]]");
+    EXPECT_EQ(table.rows[1][1], std::string(256, '[') + std::string(256, ']'));
+
+    // Deep enough to overflow the stack if it were written out; parsed in
+    // place, since copying such a value recurses as well.
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    for (const auto& answer : {R"([{"x":)" + deep + "}]", R"([{"date":)" + deep + "}]",
+                               R"([{}, {"date":)" + deep + "}]"}) {
+        try {
+            build_statement_table(json::parse(answer), "Ratios", &format_decimal);
+            FAIL() << "a value nested 200000 levels deep was written";
+        } catch (const StatementTableError& e) {
+            EXPECT_STREQ(e.what(), "a value nested more than 256 levels deep can't be shown");
+        }
+    }
+}
+
 const std::string fffd = "\xEF\xBF\xBD";
 
 struct TextCase {
@@ -164,7 +190,9 @@ struct TextCase {
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) {
-    *os << ::testing::PrintToString(c.shown);
+    for (const char byte : c.raw) {
+        *os << std::hex << static_cast<int>(static_cast<unsigned char>(byte)) << ' ';
+    }
 }
 
 class Texts : public ::testing::TestWithParam<TextCase> {};
