@@ -1,0 +1,164 @@
+// Starts Sorvelle's start-up probe and the bare-Qt floor probe again and
+// again, alternating, and records for each run the time from just before the
+// process was spawned to its first painted frame, and its resident memory at
+// that moment. Writes the medians as JSON.
+//
+// Usage: sorvelle_startup_bench [--runs N] [--platform NAME] [--out FILE]
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Sample {
+    double first_paint_ms = 0;
+    double rss_mib = 0;
+};
+
+long long monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+Sample run_once(const std::string& program) {
+    int out[2];
+    if (pipe(out) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    // Qt's notes about the platform would only clutter the output.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    const long long spawned = monotonic_ns();
+    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (error != 0) {
+        close(out[0]);
+        throw std::runtime_error("can't start " + program + ": " + std::strerror(error));
+    }
+
+    std::string text;
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(program + " did not end cleanly");
+    }
+
+    long long painted = 0;
+    long long rss = 0;
+    if (std::sscanf(text.c_str(), "first_paint_monotonic_ns=%lld rss_bytes=%lld", &painted, &rss) !=
+        2) {
+        throw std::runtime_error(program + " printed no first-paint line: " + text);
+    }
+    return {static_cast<double>(painted - spawned) / 1e6, static_cast<double>(rss) / (1 << 20)};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+nlohmann::ordered_json summary(const std::vector<Sample>& samples) {
+    std::vector<double> times;
+    std::vector<double> rss;
+    for (const auto& s : samples) {
+        times.push_back(s.first_paint_ms);
+        rss.push_back(s.rss_mib);
+    }
+    return {{"median_first_paint_ms", median(times)},
+            {"min_first_paint_ms", *std::min_element(times.begin(), times.end())},
+            {"max_first_paint_ms", *std::max_element(times.begin(), times.end())},
+            {"median_rss_mib", median(rss)}};
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    int runs = 20;
+    std::string platform = "offscreen";
+    std::string out_file;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--runs") {
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        } else if (option == "--platform") {
+            platform = argv[i + 1];
+        } else if (option == "--out") {
+            out_file = argv[i + 1];
+        } else {
+            std::cerr << "unknown option " << option << '\n';
+            return 2;
+        }
+    }
+
+    // Like a user who has saved a key: the key file is there to be read.
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::cerr << "can't make a temporary HOME\n";
+        return 1;
+    }
+    {
+        std::ofstream key(home.filePath(QStringLiteral("api_key.json")).toStdString());
+        key << R"({"api_key": "benchmark-key-0123456789abcdef"})";
+    }
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+
+    try {
+        // Warm the page cache and the font cache before anything counts.
+        for (int i = 0; i < 2; ++i) {
+            run_once(SORVELLE_PROBE);
+            run_once(SORVELLE_FLOOR_PROBE);
+        }
+        std::vector<Sample> app;
+        std::vector<Sample> floor;
+        for (int i = 0; i < runs; ++i) {
+            app.push_back(run_once(SORVELLE_PROBE));
+            floor.push_back(run_once(SORVELLE_FLOOR_PROBE));
+        }
+        nlohmann::ordered_json result = {{"platform", platform},
+                                         {"runs", runs},
+                                         {"sorvelle", summary(app)},
+                                         {"floor", summary(floor)}};
+        std::cout << result.dump(2) << '\n';
+        if (!out_file.empty()) {
+            std::ofstream(out_file) << result.dump(2) << '\n';
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "sorvelle_startup_bench: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
