@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Sorvelle's benchmarks in Release in
+# build-bench/, runs them all and prints every figure against its target.
+# Exits with 1 when a target is missed. Traffic goes to 127.0.0.1 only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSORVELLE_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build build-bench --parallel "$(nproc)" --target \
+  sorvelle_micro_bench sorvelle_pull_bench sorvelle_startup_bench sorvelle_bench_report
+
+bench=build-bench/bench
+results=build-bench/bench-results
+rm -rf "$results"
+mkdir -p "$results"
+# Qt's notes about the offscreen platform go to the log, not the screen.
+log="$results/stderr.log"
+
+echo "== units" >&2
+"$bench/sorvelle_micro_bench" --benchmark_out="$results/micro.json" \
+  --benchmark_out_format=json 2>>"$log"
+# Each size in a process of its own, so that its peak memory is its own.
+for size in typical large; do
+  echo "== end-to-end pull, $size answer" >&2
+  "$bench/sorvelle_pull_bench" --benchmark_filter="BM_Pull/$size" \
+    --benchmark_out="$results/pull_$size.json" --benchmark_out_format=json 2>>"$log"
+done
+echo "== start-up" >&2
+"$bench/sorvelle_startup_bench" --runs 20 --out "$results/startup.json" >/dev/null 2>>"$log"
+
+echo
+exec "$bench/sorvelle_bench_report" "$results"
