@@ -165,6 +165,10 @@ int main(int argc, char* argv[]) {
               own && *own < pull.own_target_ms);
         info("  wall / service's delays per later pull",
              number(counter(b, "wall_ms"), "ms") + " / " + number(counter(b, "service_ms"), "ms"));
+        info("  of which layout and paint after the action",
+             number(counter(b, "repaint_ms"), "ms"));
+        info("  own time of the first pull (TLS set-up included)",
+             number(counter(b, "first_pull_own_ms"), "ms"));
         info("  peak resident memory", number(counter(b, "peak_rss_mib"), "MiB"));
     }
 
@@ -174,6 +178,14 @@ int main(int argc, char* argv[]) {
           sp500 && *time_ms(sp500) < 5.0, 3);
     info("  the same, until the list is painted again",
          number(time_ms(entry(micro, "BM_LoadSp500/1")), "ms", 3));
+    info("Four answers parsed, typical 5x40",
+         number(time_ms(entry(micro, "BM_ParseAnswers/0")), "ms", 3));
+    info("Four answers parsed, large 40x120",
+         number(time_ms(entry(micro, "BM_ParseAnswers/1")), "ms", 3));
+    info("Four tables placed, laid out and painted, typical 5x40",
+         number(time_ms(entry(micro, "BM_PlaceTables/0")), "ms", 3));
+    info("Four tables placed, laid out and painted, large 40x120",
+         number(time_ms(entry(micro, "BM_PlaceTables/1")), "ms", 3));
     info("Four tables built and formatted, typical 5x40",
          number(time_ms(entry(micro, "BM_BuildTables/0")), "ms", 3));
     info("Four tables built and formatted, large 40x120",

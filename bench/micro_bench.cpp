@@ -5,12 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFrame>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/financial_analysis_app.h"
@@ -52,6 +54,45 @@ void BM_BuildTables(benchmark::State& state) {
     state.SetLabel(state.range(0) == 0 ? "typical 5x40" : "large 40x120");
 }
 BENCHMARK(BM_BuildTables)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The four table operations of a pull on a shown window, then the events that
+// lay out and paint the tables: what a pull costs besides the network.
+void BM_PlaceTables(benchmark::State& state) {
+    const AnswerSize size = size_of(state);
+    const json statements = make_answer(size, false);
+    const json reals = make_answer(size, true);
+    CountingBoxes boxes;
+    AppEnvironment env;
+    env.boxes = &boxes;
+    env.service_url = "https://127.0.0.1:9";
+    FinancialAnalysisApp app(std::move(env));
+    app.root->show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        app.display_financial_data(statements);
+        app.display_balance_sheet_data(statements);
+        app.display_key_metrics_data(reals);
+        app.display_ratios_data(reals);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(state.range(0) == 0 ? "typical 5x40" : "large 40x120");
+}
+BENCHMARK(BM_PlaceTables)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The four answers of a pull read from their text.
+void BM_ParseAnswers(benchmark::State& state) {
+    const AnswerSize size = size_of(state);
+    const std::string statements = make_answer(size, false).dump();
+    const std::string reals = make_answer(size, true).dump();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(json::parse(statements));
+        benchmark::DoNotOptimize(json::parse(statements));
+        benchmark::DoNotOptimize(json::parse(reals));
+        benchmark::DoNotOptimize(json::parse(reals));
+    }
+    state.SetLabel(state.range(0) == 0 ? "typical 5x40" : "large 40x120");
+}
+BENCHMARK(BM_ParseAnswers)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 std::vector<json> sample_values(bool reals) {
     std::vector<json> values;

@@ -42,13 +42,27 @@ double peak_rss_mib() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
+struct PullTimes {
+    double action_ms = 0;   // pull_financials itself, the service's waits included
+    double repaint_ms = 0;  // the events that follow: layout and paint of the tables
+    double wall_ms() const { return action_ms + repaint_ms; }
+};
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 // One pull as the user sees it: the action, then the events that lay out and
-// paint its tables. Returns the wall time in milliseconds.
-double timed_pull(FinancialAnalysisApp& app) {
+// paint its tables.
+PullTimes timed_pull(FinancialAnalysisApp& app) {
+    PullTimes times;
     const auto start = Clock::now();
     app.pull_financials();
+    times.action_ms = ms_since(start);
+    const auto events = Clock::now();
     QCoreApplication::processEvents();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    times.repaint_ms = ms_since(events);
+    return times;
 }
 
 void BM_Pull(benchmark::State& state, AnswerSize size) {
@@ -83,15 +97,18 @@ void BM_Pull(benchmark::State& state, AnswerSize size) {
                static_cast<double>(new_connections) * static_cast<double>(connection_delay.count());
     };
 
-    const double first_wall = timed_pull(app);
+    const double first_wall = timed_pull(app).wall_ms();
     const std::size_t first_connections = service.connections();
     const double first_own = first_wall - known_delays(first_connections);
 
     double wall_total = 0;
     double service_total = 0;
+    double repaint_total = 0;
     std::size_t connections_before = first_connections;
     for (auto _ : state) {
-        const double wall = timed_pull(app);
+        const PullTimes times = timed_pull(app);
+        const double wall = times.wall_ms();
+        repaint_total += times.repaint_ms;
         const std::size_t opened = service.connections() - connections_before;
         connections_before += opened;
         const double delays = known_delays(opened);
@@ -102,7 +119,7 @@ void BM_Pull(benchmark::State& state, AnswerSize size) {
 
     const auto tables = app.output_frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     if (boxes.shown != 0 || tables.size() != 4 ||
-        service.requests().size() != 4 * (1 + state.iterations())) {
+        service.requests().size() != 4 * (1 + static_cast<std::size_t>(state.iterations()))) {
         state.SkipWithError("a pull did not end with four tables from four requests");
         return;
     }
@@ -113,6 +130,7 @@ void BM_Pull(benchmark::State& state, AnswerSize size) {
     state.counters["first_pull_own_ms"] = first_own;
     state.counters["wall_ms"] = wall_total / n;
     state.counters["service_ms"] = service_total / n;
+    state.counters["repaint_ms"] = repaint_total / n;
     state.counters["peak_rss_mib"] = peak_rss_mib();
 }
 
