@@ -5,7 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSORVELLE_BUILD_BENCHMARKS=ON >/dev/null
+# Release at -O2, the optimisation the program ships with (g++ 12 at -O3 also
+# warns falsely with -Wrestrict about short texts joined to strings).
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DSORVELLE_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build-bench --parallel "$(nproc)" --target \
   sorvelle_micro_bench sorvelle_pull_bench sorvelle_startup_bench sorvelle_bench_report
 

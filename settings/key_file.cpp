@@ -143,11 +143,7 @@ void write_key_file(const std::filesystem::path& path, std::string_view key) {
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 
     // mkostemp creates the file with mode 0600, so it is never readable by others.
-    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "." + text.
-    std::string temporary_name(".");
-    temporary_name += path.filename().string();
-    temporary_name += ".XXXXXX";
-    std::string name = (directory / temporary_name).string();
+    std::string name = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
     FileDescriptor temporary(::mkostemp(name.data(), O_CLOEXEC));
     if (temporary.get() < 0) {
         fail("could not create a temporary file beside", path, errno);
