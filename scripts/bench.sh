@@ -9,8 +9,7 @@ scripts/setup.sh
 # warns falsely with -Wrestrict about short texts joined to strings).
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DSORVELLE_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build-bench --parallel "$(nproc)" --target \
-  sorvelle_micro_bench sorvelle_pull_bench sorvelle_startup_bench sorvelle_bench_report
+cmake --build build-bench --parallel "$(nproc)" --target sorvelle_benchmarks
 
 bench=build-bench/bench
 results=build-bench/bench-results
@@ -24,6 +23,7 @@ echo "== units" >&2
   --benchmark_out_format=json 2>>"$log"
 # Each size in a process of its own, so that its peak memory is its own.
 for size in typical large; do
+  [ -x "$bench/sorvelle_pull_bench" ] || break
   echo "== end-to-end pull, $size answer" >&2
   "$bench/sorvelle_pull_bench" --benchmark_filter="BM_Pull/$size" \
     --benchmark_out="$results/pull_$size.json" --benchmark_out_format=json 2>>"$log"
