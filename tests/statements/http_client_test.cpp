@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "support/fake_service.h"
 #include "loopback.h"
+#include "support/fake_service.h"
 
 namespace sorvelle::testing {
 namespace {
@@ -119,8 +119,9 @@ TEST_P(Redirects, AreFollowedAtMostFiveTimes) {
     FakeService service;
     const int hops = GetParam().hops;
     for (int i = 0; i < hops; ++i) {
-        service.answer("/hop" + std::to_string(i),
-                       {302, {}, {}, {{"Location", service.base_url() + "/hop" + std::to_string(i + 1)}}});
+        service.answer(
+            "/hop" + std::to_string(i),
+            {302, {}, {}, {{"Location", service.base_url() + "/hop" + std::to_string(i + 1)}}});
     }
     service.answer("/hop" + std::to_string(hops), {200, "[\"end\"]", {}, {}});
     HttpClient client(trusting(service));
@@ -147,9 +148,14 @@ TEST(HttpClient, DoesNotFollowRedirectToHttp) {
     const int plain_port = plain.bind_to_any_port("127.0.0.1");
     ASSERT_GT(plain_port, 0);
     std::thread plain_thread([&] { plain.listen_after_bind(); });
+    while (!plain.is_running()) {
+        std::this_thread::sleep_for(1ms);
+    }
 
     FakeService service;
-    service.answer("/moved", {301, {}, {}, {{"Location", "http://127.0.0.1:" + std::to_string(plain_port) + "/x"}}});
+    service.answer(
+        "/moved",
+        {301, {}, {}, {{"Location", "http://127.0.0.1:" + std::to_string(plain_port) + "/x"}}});
     HttpClient client(trusting(service));
     EXPECT_FALSE(failure_of(client, service.base_url() + "/moved").empty());
 
@@ -166,8 +172,7 @@ TEST(HttpClient, KeepsTimeLimits) {
     {
         HttpClient client(options);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_NE(failure_of(client, service.base_url() + "/slow").find("time"),
-                  std::string::npos);
+        EXPECT_NE(failure_of(client, service.base_url() + "/slow").find("time"), std::string::npos);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
     }
     // A server that takes the connection but never answers the handshake.

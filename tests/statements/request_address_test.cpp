@@ -29,18 +29,21 @@ TEST_P(RequestAddress, IsBuiltFromKindSymbolAndKey) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RequestAddress,
     ::testing::Values(
-        AddressCase{"income-statement", "AAPL", "abc123",
-                    "https://svc.test/api/v3/income-statement/AAPL?period=annual&apikey=abc123",
-                    "https://svc.test/stable/income-statement?symbol=AAPL&period=annual&apikey=abc123"},
-        AddressCase{"balance-sheet-statement", "BRK.B", "",
-                    "https://svc.test/api/v3/balance-sheet-statement/BRK.B?period=annual&apikey=",
-                    "https://svc.test/stable/balance-sheet-statement?symbol=BRK.B&period=annual&apikey="},
+        AddressCase{
+            "income-statement", "AAPL", "abc123",
+            "https://svc.test/api/v3/income-statement/AAPL?period=annual&apikey=abc123",
+            "https://svc.test/stable/income-statement?symbol=AAPL&period=annual&apikey=abc123"},
+        AddressCase{
+            "balance-sheet-statement", "BRK.B", "",
+            "https://svc.test/api/v3/balance-sheet-statement/BRK.B?period=annual&apikey=",
+            "https://svc.test/stable/balance-sheet-statement?symbol=BRK.B&period=annual&apikey="},
         AddressCase{"key-metrics", "A B/C", "k&y /?#%\"\\\xC3\xA9",
                     "https://svc.test/api/v3/key-metrics/A%20B%2FC"
                     "?period=annual&apikey=k%26y%20%2F%3F%23%25%22%5C%C3%A9",
                     "https://svc.test/stable/key-metrics?symbol=A%20B%2FC"
                     "&period=annual&apikey=k%26y%20%2F%3F%23%25%22%5C%C3%A9"},
-        AddressCase{"ratios", "x-_.~", "a+b=c", "https://svc.test/api/v3/ratios/x-_.~?period=annual&apikey=a%2Bb%3Dc",
+        AddressCase{"ratios", "x-_.~", "a+b=c",
+                    "https://svc.test/api/v3/ratios/x-_.~?period=annual&apikey=a%2Bb%3Dc",
                     "https://svc.test/stable/ratios?symbol=x-_.~&period=annual&apikey=a%2Bb%3Dc"}));
 
 struct EmptyCase {
@@ -82,7 +85,8 @@ TEST_P(LegacyRefusal, IsTold) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LegacyRefusal,
     ::testing::Values(
-        RefusalCase{403, R"({"Error Message":"Legacy Endpoint : Due to Legacy endpoints..."})", true},
+        RefusalCase{403, R"({"Error Message":"Legacy Endpoint : Due to Legacy endpoints..."})",
+                    true},
         RefusalCase{403, R"({"x":1,"Error Message":"Legacy Endpoint"})", true},
         RefusalCase{401, R"({"Error Message":"Legacy Endpoint : ..."})", false},
         RefusalCase{200, R"({"Error Message":"Legacy Endpoint : ..."})", false},

@@ -93,7 +93,8 @@ Cert make_certificate(EVP_PKEY* key, const std::string& common_name, X509* issue
 }
 
 std::filesystem::path make_temporary_directory() {
-    auto pattern = (std::filesystem::temp_directory_path() / "sorvelle-fake-service-XXXXXX").string();
+    auto pattern =
+        (std::filesystem::temp_directory_path() / "sorvelle-fake-service-XXXXXX").string();
     check(mkdtemp(pattern.data()) != nullptr, "no temporary directory");
     return pattern;
 }
@@ -186,6 +187,11 @@ FakeService::FakeService(const std::string& certificate_host) : state(std::make_
     s.port = s.server->bind_to_any_port("127.0.0.1");
     check(s.port > 0, "can't listen on 127.0.0.1");
     s.thread = std::thread([&s] { s.server->listen_after_bind(); });
+    // stop() does nothing to a server that is not running yet.
+    for (int waited = 0; !s.server->is_running() && waited < 5000; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    check(s.server->is_running(), "the server did not start");
 }
 
 FakeService::~FakeService() {
@@ -199,9 +205,13 @@ std::string FakeService::base_url() const {
     return "https://127.0.0.1:" + std::to_string(state->port);
 }
 
-int FakeService::port() const { return state->port; }
+int FakeService::port() const {
+    return state->port;
+}
 
-std::filesystem::path FakeService::ca_file() const { return state->directory / "ca.pem"; }
+std::filesystem::path FakeService::ca_file() const {
+    return state->directory / "ca.pem";
+}
 
 void FakeService::answer(const std::string& path, FakeAnswer answer) {
     const std::lock_guard lock(state->mutex);
