@@ -18,6 +18,7 @@
 #include "app/message_boxes.h"
 #include "app/ticker_list.h"
 #include "build_config.h"
+#include "statements/http_client.h"
 
 namespace sorvelle {
 
