@@ -161,13 +161,13 @@ int main(int argc, char* argv[]) {
         const auto own = time_ms(b);
         char target[32];
         std::snprintf(target, sizeof target, "< %g ms", pull.own_target_ms);
-        check("Own time per pull (" + name + ")", own, "ms", target,
+        check("Own time per later pull (" + name + ")", own, "ms", target,
               own && *own < pull.own_target_ms);
         info("  wall / service's delays per later pull",
              number(counter(b, "wall_ms"), "ms") + " / " + number(counter(b, "service_ms"), "ms"));
         info("  of which layout and paint after the action",
              number(counter(b, "repaint_ms"), "ms"));
-        info("  own time of the first pull (TLS set-up included)",
+        info("  own time of the first pull (TLS set-up and trust store included)",
              number(counter(b, "first_pull_own_ms"), "ms"));
         info("  peak resident memory", number(counter(b, "peak_rss_mib"), "MiB"));
     }
