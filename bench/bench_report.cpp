@@ -220,5 +220,11 @@ int main(int argc, char* argv[]) {
     for (const auto& r : rows) {
         line(r.figure, r.measured, r.target, r.result);
     }
+    // Other work on the machine slows every figure; say how busy it was.
+    std::ifstream loadavg("/proc/loadavg");
+    double one_minute = 0;
+    if (loadavg >> one_minute) {
+        std::printf("\nLoad average over the last minute: %.2f\n", one_minute);
+    }
     return all_pass ? 0 : 1;
 }
