@@ -72,6 +72,7 @@ StatementTableView::StatementTableView(StatementTableModel* model, QWidget* pare
     // Rows as tall as a line of text, so that the four tables fit the window together.
     verticalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() + 4);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
