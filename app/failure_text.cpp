@@ -70,6 +70,18 @@ std::string describe_failure(std::string_view what, std::string_view secret) {
         pending_space = false;
         line.push_back(ch);
     }
+    if (line.size() > max_failure_bytes) {
+        // Cut before a character, never inside one.
+        std::size_t cut = max_failure_bytes;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        line.resize(cut);
+        while (!line.empty() && line.back() == ' ') {
+            line.pop_back();
+        }
+        line += "...";
+    }
     return line.empty() ? std::string("unknown failure") : line;
 }
 
