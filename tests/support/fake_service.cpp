@@ -181,6 +181,9 @@ FakeService::FakeService(const std::string& certificate_host) : state(std::make_
     // but not so long that stopping waits on an idle client.
     s.server->set_keep_alive_max_count(100000);
     s.server->set_keep_alive_timeout(2);
+    // Without it an answer written in two pieces waits for the client's delayed
+    // acknowledgement, some 40 ms on loopback, which no real service adds.
+    s.server->set_tcp_nodelay(true);
     s.server->Get(".*", [&s](const httplib::Request& request, httplib::Response& response) {
         s.handle(request, response);
     });
