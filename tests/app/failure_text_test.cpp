@@ -25,6 +25,24 @@ TEST(DescribeFailure, CutsTheSecretInEveryFormAndFoldsLines) {
     EXPECT_EQ(describe_failure("", key), "unknown failure");
 }
 
+TEST(DescribeFailure, CutsTheSecretAsAJsonTextQuotesIt) {
+    const std::string key = "k\"y\\/\xC3\xA9\xF0\x9F\x98\x80\t";
+    for (const std::string form : {
+             R"(k\"y\\/)"
+             "\xC3\xA9\xF0\x9F\x98\x80"
+             R"(\t)",
+             R"(k\"y\\\/)"
+             "\xC3\xA9\xF0\x9F\x98\x80"
+             R"(\t)",
+             R"(k\"y\\/\u00e9\ud83d\ude00\t)",
+             R"(k\"y\\\/\u00E9\uD83D\uDE00\t)",
+         }) {
+        EXPECT_EQ(describe_failure("last read: '\"" + form + "<U+0001>'", key),
+                  "last read: '\"<U+0001>'")
+            << form;
+    }
+}
+
 TEST(DescribeFailure, CutsALongAccountBeforeACharacterAfterTheSecretIsGone) {
     const std::string head(max_failure_bytes - 1, 'a');
     EXPECT_EQ(describe_failure(head + "b", ""), head + "b");
