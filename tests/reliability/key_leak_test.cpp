@@ -108,25 +108,6 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A HOME of the test's own, restored afterwards.
-class OwnHome {
-public:
-    OwnHome() : old(std::getenv("HOME")) {
-        EXPECT_TRUE(dir.isValid());
-        ::setenv("HOME", path().c_str(), 1);
-    }
-    ~OwnHome() { ::setenv("HOME", old.c_str(), 1); }
-    OwnHome(const OwnHome&) = delete;
-    OwnHome& operator=(const OwnHome&) = delete;
-
-    fs::path path() const { return dir.path().toStdString(); }
-    fs::path key_file() const { return path() / "api_key.json"; }
-
-private:
-    std::string old;
-    QTemporaryDir dir;
-};
-
 class KeyNeverLeaks : public ServiceFixture {
 protected:
     FinancialAnalysisApp& open(const std::string& url, fs::path ca) {

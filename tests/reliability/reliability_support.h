@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -116,6 +118,31 @@ private:
     int saved = -1;
     std::thread reader;
     std::string text;
+};
+
+// A HOME of the test's own, restored afterwards.
+class OwnHome {
+public:
+    // `parent`, when it exists, holds the directory: e.g. a memory file system
+    // where the key file's syncs to disk cost nothing.
+    explicit OwnHome(const QString& parent = {})
+        : old(std::getenv("HOME")),
+          dir(!parent.isEmpty() && std::filesystem::is_directory(parent.toStdString())
+                  ? QTemporaryDir(parent + QStringLiteral("/sorvelle-home-XXXXXX"))
+                  : QTemporaryDir()) {
+        EXPECT_TRUE(dir.isValid());
+        ::setenv("HOME", path().c_str(), 1);
+    }
+    ~OwnHome() { ::setenv("HOME", old.c_str(), 1); }
+    OwnHome(const OwnHome&) = delete;
+    OwnHome& operator=(const OwnHome&) = delete;
+
+    std::filesystem::path path() const { return dir.path().toStdString(); }
+    std::filesystem::path key_file() const { return path() / "api_key.json"; }
+
+private:
+    std::string old;
+    QTemporaryDir dir;
 };
 
 inline QPushButton* find_button(const FinancialAnalysisApp& app, const QString& text) {
