@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPixmap>
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "reliability_support.h"
@@ -77,6 +78,7 @@ struct Hostile {
     Outcome outcome;
     int rows = 0;     // of each table, for Outcome::tables
     int columns = 0;  // the field column and one per record
+    friend void PrintTo(const Hostile& hostile, std::ostream* os) { *os << hostile.name; }
 };
 
 class HostileAnswer : public ServiceFixture, public ::testing::WithParamInterface<Hostile> {};
