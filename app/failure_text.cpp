@@ -1,7 +1,9 @@
 #include "app/failure_text.h"
 
-#include <array>
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <vector>
 
 namespace sorvelle {
 
@@ -27,6 +29,79 @@ std::string percent_encode_with(std::string_view text, const char* digits) {
     return out;
 }
 
+struct JsonStyle {
+    bool ascii;         // non-ASCII characters as \\u escapes
+    bool escape_slash;  // "/" as "\\/"
+    const char* digits;
+};
+
+void append_unicode_escape(std::string& out, std::uint32_t unit, const char* digits) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out.push_back(digits[(unit >> shift) & 0x0f]);
+    }
+}
+
+// The text as a JSON writer of the given style puts it between quotes.
+std::string json_escape(std::string_view text, JsonStyle style) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\b':
+                out += "\\b";
+                continue;
+            case '\f':
+                out += "\\f";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            default:
+                break;
+        }
+        if (c == '/' && style.escape_slash) {
+            out += "\\/";
+        } else if (c < 0x20) {
+            append_unicode_escape(out, c, style.digits);
+        } else if (c < 0x80 || !style.ascii) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            // A UTF-8 sequence; a byte that starts none is kept as it is.
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (length == 1 || i + length > text.size()) {
+                out.push_back(static_cast<char>(c));
+                continue;
+            }
+            std::uint32_t point = c & (0x7f >> length);
+            for (std::size_t k = 1; k < length; ++k) {
+                point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+            }
+            i += length - 1;
+            if (point > 0xFFFF) {
+                point -= 0x10000;
+                append_unicode_escape(out, 0xD800 + (point >> 10), style.digits);
+                append_unicode_escape(out, 0xDC00 + (point & 0x3ff), style.digits);
+            } else {
+                append_unicode_escape(out, point, style.digits);
+            }
+        }
+    }
+    return out;
+}
+
 void erase_all(std::string& text, std::string_view needle) {
     if (needle.empty()) {
         return;
@@ -45,8 +120,19 @@ std::string percent_encode(std::string_view text) {
 std::string describe_failure(std::string_view what, std::string_view secret) {
     std::string text(what);
     // Erasing one form can join text into another occurrence, so repeat until stable.
-    const std::array<std::string, 3> forms = {std::string(secret), percent_encode(secret),
-                                              percent_encode_with(secret, "0123456789abcdef")};
+    std::vector<std::string> forms = {std::string(secret), percent_encode(secret),
+                                      percent_encode_with(secret, "0123456789abcdef")};
+    // An answer may quote the key back inside a JSON text, which the JSON
+    // reader's account of a fault repeats as it was written.
+    for (const bool ascii : {false, true}) {
+        for (const bool escape_slash : {false, true}) {
+            for (const char* digits : {"0123456789abcdef", "0123456789ABCDEF"}) {
+                forms.push_back(json_escape(secret, {ascii, escape_slash, digits}));
+            }
+        }
+    }
+    std::sort(forms.begin(), forms.end());
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
     for (bool changed = true; changed && !secret.empty();) {
         const auto before = text.size();
         for (const auto& form : forms) {
@@ -69,6 +155,18 @@ std::string describe_failure(std::string_view what, std::string_view secret) {
         }
         pending_space = false;
         line.push_back(ch);
+    }
+    if (line.size() > max_failure_bytes) {
+        // Cut before a character, never inside one.
+        std::size_t cut = max_failure_bytes;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        line.resize(cut);
+        while (!line.empty() && line.back() == ' ') {
+            line.pop_back();
+        }
+        line += "...";
     }
     return line.empty() ? std::string("unknown failure") : line;
 }

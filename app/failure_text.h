@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,8 +11,12 @@ namespace sorvelle {
 std::string percent_encode(std::string_view text);
 
 // Turns what a component says about a failure into text that is safe to show:
-// the secret is cut out in its plain and percent-encoded forms, and line
-// breaks and other control characters are folded into single spaces.
+// the secret is cut out in its plain, percent-encoded and JSON-escaped forms
+// (non-ASCII kept or escaped, "/" kept or escaped, either case of hex digits), and line
+// breaks and other control characters are folded into single spaces. A text
+// longer than max_failure_bytes is cut there and ends in "...": a component
+// may quote megabytes of what it read, and a box that long takes minutes to lay out.
+inline constexpr std::size_t max_failure_bytes = 500;
 std::string describe_failure(std::string_view what, std::string_view secret);
 
 }  // namespace sorvelle

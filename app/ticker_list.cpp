@@ -8,7 +8,7 @@ QString normalize_ticker(const QString& typed) {
 
 bool can_add_ticker(const QStringList& tickers, const QString& candidate) {
     return !candidate.isEmpty() && !tickers.contains(candidate, Qt::CaseSensitive) &&
-           tickers.size() < max_typed_tickers;
+           tickers.size() < max_typed_tickers && symbol_of_entry(candidate) == candidate;
 }
 
 QString symbol_of_entry(const QString& entry) {

@@ -12,7 +12,9 @@ inline constexpr qsizetype max_typed_tickers = 20;
 QString normalize_ticker(const QString& typed);
 
 // A candidate is taken when it is not empty, not listed yet (exact comparison)
-// and the list holds fewer than twenty symbols.
+// and the list holds fewer than twenty symbols. One holding " - " is refused
+// too: as an entry its symbol would be only the text before it, out of step
+// with `tickers`.
 bool can_add_ticker(const QStringList& tickers, const QString& candidate);
 
 // The symbol of a list entry: its text before the first " - ", or all of it.

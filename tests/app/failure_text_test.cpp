@@ -25,5 +25,37 @@ TEST(DescribeFailure, CutsTheSecretInEveryFormAndFoldsLines) {
     EXPECT_EQ(describe_failure("", key), "unknown failure");
 }
 
+TEST(DescribeFailure, CutsTheSecretAsAJsonTextQuotesIt) {
+    const std::string key = "k\"y\\/\xC3\xA9\xF0\x9F\x98\x80\t";
+    for (const std::string form : {
+             R"(k\"y\\/)"
+             "\xC3\xA9\xF0\x9F\x98\x80"
+             R"(\t)",
+             R"(k\"y\\\/)"
+             "\xC3\xA9\xF0\x9F\x98\x80"
+             R"(\t)",
+             R"(k\"y\\/\u00e9\ud83d\ude00\t)",
+             R"(k\"y\\\/\u00E9\uD83D\uDE00\t)",
+         }) {
+        EXPECT_EQ(describe_failure("last read: '\"" + form + "<U+0001>'", key),
+                  "last read: '\"<U+0001>'")
+            << form;
+    }
+}
+
+TEST(DescribeFailure, CutsALongAccountBeforeACharacterAfterTheSecretIsGone) {
+    const std::string head(max_failure_bytes - 1, 'a');
+    EXPECT_EQ(describe_failure(head + "b", ""), head + "b");
+    EXPECT_EQ(describe_failure(head + "bc", ""), head + "b...");
+    // "é" would straddle the cut: it goes whole.
+    EXPECT_EQ(describe_failure(head + "\xC3\xA9", ""), head + "...");
+    // A key beyond the cut is still removed first, so no part of it is left at the end.
+    const std::string key = "secret-key";
+    const std::string almost(max_failure_bytes - 3, 'a');
+    EXPECT_EQ(describe_failure(almost + key + "xyz", key), almost + "xyz");
+    EXPECT_EQ(describe_failure(std::string(16 << 20, 'q'), key),
+              std::string(max_failure_bytes, 'q') + "...");
+}
+
 }  // namespace
 }  // namespace sorvelle

@@ -25,8 +25,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NormalizeTicker,
                                            NormalizeCase{"\tmsft\n", "MSFT"},
                                            NormalizeCase{"brk.b", "BRK.B"},
                                            NormalizeCase{"société", "SOCIÉTÉ"},
-                                           NormalizeCase{" a b ", "A B"},
-                                           NormalizeCase{"   ", ""},
+                                           NormalizeCase{" a b ", "A B"}, NormalizeCase{"   ", ""},
                                            NormalizeCase{"\u00a0x\u2003", "X"}));
 
 TEST(CanAddTicker, RefusesEmptyDuplicateAndTheTwentyFirst) {
@@ -41,6 +40,17 @@ TEST(CanAddTicker, RefusesEmptyDuplicateAndTheTwentyFirst) {
         tickers.append(QStringLiteral("T%1").arg(tickers.size()));
     }
     EXPECT_FALSE(can_add_ticker(tickers, QStringLiteral("NEW")));
+}
+
+// Typed as "X - Y", the entry's symbol would be "X": `tickers` would hold
+// "X - Y", a pull would ask for "X", and a removal would take "X" from the list.
+TEST(CanAddTicker, RefusesTheEntrySeparator) {
+    const QStringList tickers{QStringLiteral("X")};
+    EXPECT_FALSE(can_add_ticker(tickers, QStringLiteral("X - Y")));
+    EXPECT_FALSE(can_add_ticker({}, QStringLiteral("A - ")));
+    EXPECT_TRUE(can_add_ticker(tickers, QStringLiteral("X-Y")));
+    EXPECT_TRUE(can_add_ticker(tickers, QStringLiteral("X Y")));
+    EXPECT_TRUE(can_add_ticker(tickers, QStringLiteral("X -Y")));
 }
 
 TEST(SymbolOfEntry, IsTheTextBeforeTheFirstSeparator) {
