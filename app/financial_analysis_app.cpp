@@ -103,7 +103,10 @@ void FinancialAnalysisApp::create_input_section() {
         grid->addWidget(padded(widget, pad_x, pad_y, input_frame), row, column, 1, span);
     };
     auto button = [&](const char* text, void (FinancialAnalysisApp::*action)()) {
-        auto* b = new QPushButton(QString::fromUtf8(text));
+        // "&&" keeps "S&P 500" from turning into a keyboard shortcut: the program binds no keys.
+        auto* b = new QPushButton(QString::fromUtf8(text).replace(QLatin1Char('&'),
+                                                                 QStringLiteral("&&")));
+        b->setAccessibleName(QString::fromUtf8(text));
         b->setAutoDefault(false);
         QObject::connect(b, &QPushButton::clicked, root.get(),
                          [this, text, action] { run_guarded(text, [this, action] { (this->*action)(); }); });

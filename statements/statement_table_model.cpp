@@ -69,6 +69,9 @@ StatementTableView::StatementTableView(StatementTableModel* model, QWidget* pare
     model->setParent(this);
     setModel(model);
     verticalHeader()->hide();
+    // Rows as tall as a line of text, so that the four tables fit the window together.
+    verticalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() + 4);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QTest>
 #include <stdexcept>
@@ -19,7 +20,7 @@ const QString kRefused = QStringLiteral("Invalid or duplicate ticker, or maximum
 
 QPushButton* button(FinancialAnalysisApp& app, const char* text) {
     for (auto* b : app.root->findChildren<QPushButton*>()) {
-        if (b->text() == QString::fromUtf8(text)) {
+        if (b->accessibleName() == QString::fromUtf8(text)) {
             return b;
         }
     }
@@ -115,6 +116,11 @@ TEST_F(Window, InputPanelFollowsTheGrid) {
     EXPECT_GE(a.ticker_listbox->width(), 50 * digit);
     EXPECT_GE(a.ticker_listbox->height(), 20 * a.ticker_listbox->fontMetrics().lineSpacing());
     EXPECT_EQ(a.ticker_listbox->selectionMode(), QAbstractItemView::SingleSelection);
+
+    // The program binds no keys of its own: no button label may carry a mnemonic.
+    for (auto* b : a.root->findChildren<QPushButton*>()) {
+        EXPECT_TRUE(QKeySequence::mnemonic(b->text()).isEmpty()) << b->text().toStdString();
+    }
 }
 
 TEST_F(Window, KeyEntryIsMaskedAndWidgetsHaveAccessibleNames) {
