@@ -18,13 +18,15 @@
 #include "app/message_boxes.h"
 #include "app/ticker_list.h"
 #include "build_config.h"
+#include "statements/http_client.h"
 
 namespace sorvelle {
 
 namespace {
 
 // The output area asks for 950 x 800 pixels while it is empty; once a table
-// is placed it takes the size that its tables need.
+// is placed it takes the size that its tables need. It is a request, not a
+// minimum: the window keeps the size it was given.
 class OutputArea final : public QFrame {
 public:
     using QFrame::QFrame;
@@ -33,12 +35,6 @@ public:
             return {950, 800};
         }
         return QFrame::sizeHint();
-    }
-    QSize minimumSizeHint() const override {
-        if (layout() == nullptr || layout()->isEmpty()) {
-            return {950, 800};
-        }
-        return QFrame::minimumSizeHint();
     }
 };
 

@@ -16,6 +16,8 @@ class QWidget;
 namespace sorvelle {
 
 class MessageBoxes;
+class HttpClient;
+struct HttpAnswer;
 enum class BoxKind;
 
 // What the program takes from the world around it; main() passes the
@@ -79,7 +81,16 @@ public:
 private:
     void show_box(BoxKind kind, const QString& text);
 
+    // Statement requests.
+    using TableOperation = void (FinancialAnalysisApp::*)(const nlohmann::ordered_json&);
+    void fetch_statement(const char* path_segment, const char* empty_text, TableOperation table,
+                         const std::string& ticker);
+    HttpAnswer request_statement(const char* path_segment, const std::string& ticker);
+    HttpClient& http_client();
+
     AppEnvironment env;
+    std::unique_ptr<HttpClient> http;  // one connection for every pull of the run
+    bool current_form_first = false;   // the service refused its "/api/v3/" form this run
 };
 
 }  // namespace sorvelle

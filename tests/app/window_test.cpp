@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -53,6 +54,11 @@ TEST_F(Window, OpensWithTitleSizeAndAnEmptyState) {
     EXPECT_TRUE(a.output_frame->findChildren<QWidget*>().isEmpty());
     EXPECT_EQ(a.output_frame->sizeHint(), QSize(950, 800));
     EXPECT_TRUE(boxes.shown.empty());
+
+    // Showing the window doesn't stretch it to fit its contents.
+    a.root->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(a.root->size(), QSize(1400, 1000));
 }
 
 TEST_F(Window, InputPanelFollowsTheGrid) {

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Redraws docs/screenshot.png: the window after a pull of sample answers from
+# the tests' fake service on 127.0.0.1, in a real X server (Xvfb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+if ! command -v xvfb-run >/dev/null || ! command -v xauth >/dev/null; then
+    sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -q >&2
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends xvfb xauth >&2
+fi
+cmake -S . -B build >/dev/null
+cmake --build build --parallel "$(nproc)" --target sorvelle_screenshot
+mkdir -p docs
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" \
+    build/tests/tools/sorvelle_screenshot docs/screenshot.png
+echo "wrote docs/screenshot.png"
