@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <utility>
 
 namespace sorvelle {
 
@@ -36,25 +37,20 @@ void erase_all(std::string& text, std::string_view needle) {
     }
 }
 
-}  // namespace
-
-std::string percent_encode(std::string_view text) {
-    return percent_encode_with(text, "0123456789ABCDEF");
-}
-
-std::string describe_failure(std::string_view what, std::string_view secret) {
-    std::string text(what);
-    // Erasing one form can join text into another occurrence, so repeat until stable.
-    const std::array<std::string, 3> forms = {std::string(secret), percent_encode(secret),
-                                              percent_encode_with(secret, "0123456789abcdef")};
-    for (bool changed = true; changed && !secret.empty();) {
+// `forms` are the secret's plain and encoded forms; an empty secret cuts nothing.
+std::string without_secret(std::string text, const std::array<std::string, 3>& forms) {
+    for (bool changed = !forms.front().empty(); changed;) {
         const auto before = text.size();
         for (const auto& form : forms) {
             erase_all(text, form);
         }
         changed = text.size() != before;
     }
+    return text;
+}
 
+// Line breaks and other control characters folded into single spaces.
+std::string one_line(std::string_view text) {
     std::string line;
     line.reserve(text.size());
     bool pending_space = false;
@@ -70,7 +66,30 @@ std::string describe_failure(std::string_view what, std::string_view secret) {
         pending_space = false;
         line.push_back(ch);
     }
-    return line.empty() ? std::string("unknown failure") : line;
+    return line;
+}
+
+}  // namespace
+
+std::string percent_encode(std::string_view text) {
+    return percent_encode_with(text, "0123456789ABCDEF");
+}
+
+std::string describe_failure(std::string_view what, std::string_view secret) {
+    const std::array<std::string, 3> forms = {std::string(secret), percent_encode(secret),
+                                              percent_encode_with(secret, "0123456789abcdef")};
+    std::string text(what);
+    // Cutting one copy can join the text around it into another, and folding a
+    // line break into a space can form a key that holds a space, so both go on
+    // until the text stays the same.
+    for (;;) {
+        std::string next = one_line(without_secret(text, forms));
+        if (next == text) {
+            break;
+        }
+        text = std::move(next);
+    }
+    return text.empty() ? std::string("unknown failure") : text;
 }
 
 }  // namespace sorvelle
