@@ -71,13 +71,20 @@ bool has_control_character(std::string_view text) {
     return false;
 }
 
-std::string lower_hex(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'F') {
-            c = static_cast<char>(c - 'A' + 'a');
+// The encoded form with the hex digits after each '%' in lower case.
+std::string lower_hex(std::string encoded) {
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            continue;
         }
+        for (std::size_t k = i + 1; k < i + 3 && k < encoded.size(); ++k) {
+            if (encoded[k] >= 'A' && encoded[k] <= 'F') {
+                encoded[k] = static_cast<char>(encoded[k] - 'A' + 'a');
+            }
+        }
+        i += 2;
     }
-    return text;
+    return encoded;
 }
 
 // The input's first three bytes give the lengths of the base, the segment and
