@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace sorvelle {
@@ -111,36 +112,21 @@ void erase_all(std::string& text, std::string_view needle) {
     }
 }
 
-}  // namespace
-
-std::string percent_encode(std::string_view text) {
-    return percent_encode_with(text, "0123456789ABCDEF");
-}
-
-std::string describe_failure(std::string_view what, std::string_view secret) {
-    std::string text(what);
-    // Erasing one form can join text into another occurrence, so repeat until stable.
-    std::vector<std::string> forms = {std::string(secret), percent_encode(secret),
-                                      percent_encode_with(secret, "0123456789abcdef")};
-    // An answer may quote the key back inside a JSON text, which the JSON
-    // reader's account of a fault repeats as it was written.
-    for (const bool ascii : {false, true}) {
-        for (const bool escape_slash : {false, true}) {
-            for (const char* digits : {"0123456789abcdef", "0123456789ABCDEF"}) {
-                forms.push_back(json_escape(secret, {ascii, escape_slash, digits}));
-            }
-        }
-    }
-    std::sort(forms.begin(), forms.end());
-    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
-    for (bool changed = true; changed && !secret.empty();) {
+// Cuts every form of the secret; cutting one copy can join the text around it
+// into another, so it goes on until nothing is left to cut.
+std::string without_secret(std::string text, const std::vector<std::string>& forms) {
+    for (bool changed = !forms.empty(); changed;) {
         const auto before = text.size();
         for (const auto& form : forms) {
             erase_all(text, form);
         }
         changed = text.size() != before;
     }
+    return text;
+}
 
+// Line breaks and other control characters become single spaces.
+std::string one_line(std::string_view text) {
     std::string line;
     line.reserve(text.size());
     bool pending_space = false;
@@ -156,19 +142,62 @@ std::string describe_failure(std::string_view what, std::string_view secret) {
         pending_space = false;
         line.push_back(ch);
     }
-    if (line.size() > max_failure_bytes) {
+    return line;
+}
+
+// The secret in every form a component may repeat it in: plain, percent-encoded,
+// and as a JSON writer puts it between quotes (an answer may quote the key back
+// inside a JSON text, and the JSON reader's account of a fault repeats it).
+std::vector<std::string> secret_forms(std::string_view secret) {
+    if (secret.empty()) {
+        return {};
+    }
+    std::vector<std::string> forms = {std::string(secret),
+                                      percent_encode_with(secret, "0123456789ABCDEF"),
+                                      percent_encode_with(secret, "0123456789abcdef")};
+    for (const bool ascii : {false, true}) {
+        for (const bool escape_slash : {false, true}) {
+            for (const char* digits : {"0123456789abcdef", "0123456789ABCDEF"}) {
+                forms.push_back(json_escape(secret, {ascii, escape_slash, digits}));
+            }
+        }
+    }
+    std::sort(forms.begin(), forms.end());
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    return forms;
+}
+
+}  // namespace
+
+std::string percent_encode(std::string_view text) {
+    return percent_encode_with(text, "0123456789ABCDEF");
+}
+
+std::string describe_failure(std::string_view what, std::string_view secret) {
+    const auto forms = secret_forms(secret);
+    std::string text(what);
+    // Folding a line break into a space can form a key that holds a space, so
+    // cutting and folding go on until the text stays the same.
+    for (;;) {
+        std::string next = one_line(without_secret(text, forms));
+        if (next == text) {
+            break;
+        }
+        text = std::move(next);
+    }
+    if (text.size() > max_failure_bytes) {
         // Cut before a character, never inside one.
         std::size_t cut = max_failure_bytes;
-        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
             --cut;
         }
-        line.resize(cut);
-        while (!line.empty() && line.back() == ' ') {
-            line.pop_back();
+        text.resize(cut);
+        while (!text.empty() && text.back() == ' ') {
+            text.pop_back();
         }
-        line += "...";
+        text += "...";
     }
-    return line.empty() ? std::string("unknown failure") : line;
+    return text.empty() ? std::string("unknown failure") : text;
 }
 
 }  // namespace sorvelle

@@ -57,5 +57,14 @@ TEST(DescribeFailure, CutsALongAccountBeforeACharacterAfterTheSecretIsGone) {
               std::string(max_failure_bytes, 'q') + "...");
 }
 
+// Regression (found by fuzz_request_address): a key that holds a space came
+// back once the line break in its place was folded into a space.
+TEST(DescribeFailure, CutsAKeyThatFoldingLinesForms) {
+    EXPECT_EQ(describe_failure("GET a\nb failed", "a b"), "GET  failed");
+    EXPECT_EQ(describe_failure("apikey=a\r\n\tb", "a b"), "apikey=");
+    EXPECT_EQ(describe_failure("x\ny z", " "), "xyz");
+    EXPECT_EQ(describe_failure("a\nb", "a b"), "unknown failure");
+}
+
 }  // namespace
 }  // namespace sorvelle
