@@ -14,13 +14,13 @@ root=$PWD
 echo "== Tests" >&2
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$jobs"
-ctest --test-dir build --output-on-failure --parallel "$jobs"
+ctest --test-dir build --output-on-failure --parallel "$jobs" | tee build/ctest.log
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVELLE_SANITIZE=ON >/dev/null
 cmake --build build-asan --parallel "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
+  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" | tee build-asan/ctest.log
 
 echo "== Fuzz smoke runs" >&2
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVELLE_FUZZ=ON \
@@ -65,4 +65,14 @@ done
 for pid in "${pids[@]}"; do
   wait "$pid" || failed=1
 done
-exit $failed
+[ "$failed" -eq 0 ] || exit 1
+
+# One closing line for the whole run: every test of both builds and every fuzz target.
+passed=0
+for log in build/ctest.log build-asan/ctest.log; do
+  n=$(grep -o 'tests failed out of [0-9]*' "$log" | grep -o '[0-9]*$')
+  passed=$((passed + n))
+done
+passed=$((passed + ${#targets[@]}))
+echo
+echo "Summary: $passed passed, 0 failed"
