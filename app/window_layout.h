@@ -1,0 +1,30 @@
+#pragma once
+
+class QFrame;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QWidget;
+
+namespace sorvelle {
+
+// The input panel's widgets that the program works with.
+struct InputPanel {
+    QLineEdit* ticker_entry = nullptr;
+    QListWidget* ticker_listbox = nullptr;
+    QLineEdit* api_key_entry = nullptr;
+    QPushButton* sp500_button = nullptr;
+    QPushButton* add_button = nullptr;
+    QPushButton* remove_button = nullptr;
+    QPushButton* pull_button = nullptr;
+    QPushButton* save_button = nullptr;
+};
+
+// Lays out the main window's grid and builds the input panel in its first
+// column. The buttons do nothing yet: the application connects them.
+InputPanel build_input_panel(QWidget* root);
+
+// Builds the empty output area in the main window's second column.
+QFrame* build_output_area(QWidget* root);
+
+}  // namespace sorvelle
