@@ -19,13 +19,8 @@ namespace {
 
 const QString kRefused = QStringLiteral("Invalid or duplicate ticker, or maximum tickers reached.");
 
-QPushButton* button(FinancialAnalysisApp& app, const char* text) {
-    for (auto* b : app.root->findChildren<QPushButton*>()) {
-        if (b->accessibleName() == QString::fromUtf8(text)) {
-            return b;
-        }
-    }
-    return nullptr;
+QPushButton* button(const FinancialAnalysisApp& app, const char* label) {
+    return find_button(app, QString::fromUtf8(label));
 }
 
 QStringList entries(const FinancialAnalysisApp& app) {
@@ -40,7 +35,7 @@ class Window : public AppFixture {
 protected:
     void type_and_add(const QString& text) {
         app->ticker_entry->setText(text);
-        QTest::mouseClick(button(*app, "Add Ticker to List"), Qt::LeftButton);
+        click(*app, "Add Ticker to List");
     }
 };
 
@@ -192,7 +187,7 @@ TEST_F(Window, RemoveTickerTakesTheSymbolOfTheSelectedEntry) {
     type_and_add(QStringLiteral("MSFT"));
 
     app->ticker_listbox->setCurrentRow(1);
-    QTest::mouseClick(button(*app, "Remove from List"), Qt::LeftButton);
+    click(*app, "Remove from List");
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(app->tickers, (QStringList{"AAPL", "MSFT"}));
     EXPECT_EQ(entries(*app), app->tickers);
@@ -205,7 +200,7 @@ TEST_F(Window, RemoveTickerWithNothingSelectedWarns) {
     make_app();
     type_and_add(QStringLiteral("AAPL"));
     app->ticker_listbox->clearSelection();
-    QTest::mouseClick(button(*app, "Remove from List"), Qt::LeftButton);
+    click(*app, "Remove from List");
     ASSERT_EQ(boxes.shown.size(), 1U);
     EXPECT_EQ(boxes.shown[0].kind, BoxKind::warning);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("No ticker selected to remove."));
@@ -221,7 +216,7 @@ TEST_F(Window, AFailingActionPrintsOneLineAndTheWindowGoesOn) {
     };
 
     ::testing::internal::CaptureStderr();
-    QTest::mouseClick(button(*app, "Remove from List"), Qt::LeftButton);
+    click(*app, "Remove from List");
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "sorvelle: Remove from List: box failed for  and \n");
 

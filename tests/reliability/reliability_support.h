@@ -145,22 +145,6 @@ private:
     QTemporaryDir dir;
 };
 
-inline QPushButton* find_button(const FinancialAnalysisApp& app, const QString& text) {
-    for (auto* button : app.root->findChildren<QPushButton*>()) {
-        if (button->accessibleName() == text) {
-            return button;
-        }
-    }
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-
-inline void click(const FinancialAnalysisApp& app, const char* text) {
-    if (auto* button = find_button(app, QString::fromUtf8(text))) {
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-}
-
 inline QList<StatementTableView*> table_views(const FinancialAnalysisApp& app) {
     return app.output_frame->findChildren<StatementTableView*>(Qt::FindDirectChildrenOnly);
 }

@@ -45,13 +45,7 @@ class ApiKeyStore : public AppFixture {
 protected:
     void save(const QString& typed) {
         app->api_key_entry->setText(typed);
-        for (auto* b : app->root->findChildren<QPushButton*>()) {
-            if (b->text() == QStringLiteral("Save API Key")) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        }
-        FAIL() << "no Save API Key button";
+        click(*app, "Save API Key");
     }
 
     // Shows the window and lets every queued call of the start-up run.

@@ -24,16 +24,6 @@ class SavedKeyPull : public AppFixture {
 protected:
     void TearDown() override { app.reset(); }
 
-    void click(const char* label) {
-        for (auto* b : app->root->findChildren<QPushButton*>()) {
-            if (b->accessibleName() == QString::fromUtf8(label)) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        }
-        FAIL() << "no button " << label;
-    }
-
     // The heading of the table that lies in front in each row of the output area.
     QStringList front_tables() const {
         QStringList out;
@@ -65,8 +55,8 @@ TEST_F(SavedKeyPull, ASavedKeyIsCarriedByTheNextPullOverOneConnection) {
     app->ticker_listbox->setCurrentRow(0);
 
     app->api_key_entry->setText(QStringLiteral("  fresh key/1  "));
-    click("Save API Key");
-    click("Pull Financial Data");
+    click(*app, "Save API Key");
+    click(*app, "Pull Financial Data");
 
     ASSERT_EQ(boxes.shown.size(), 1U);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("API Key saved successfully."));
@@ -82,7 +72,7 @@ TEST_F(SavedKeyPull, ASavedKeyIsCarriedByTheNextPullOverOneConnection) {
 
     // A key typed but not saved changes nothing.
     app->api_key_entry->setText(QStringLiteral("typed only"));
-    click("Pull Financial Data");
+    click(*app, "Pull Financial Data");
     const auto again = service.requests();
     ASSERT_EQ(again.size(), 8U);
     EXPECT_EQ(again[7].param("apikey"), "fresh key/1");

@@ -64,15 +64,7 @@ protected:
         app->ticker_listbox->setCurrentRow(app->ticker_listbox->count() - 1);
     }
 
-    void pull() {
-        for (auto* b : app->root->findChildren<QPushButton*>()) {
-            if (b->text() == QStringLiteral("Pull Financial Data")) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        }
-        FAIL() << "no pull button";
-    }
+    void pull() { click(*app, "Pull Financial Data"); }
 
     std::vector<std::string> paths() const {
         std::vector<std::string> out;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +13,23 @@
 #include "support/recording_boxes.h"
 
 namespace sorvelle::testing {
+
+// A button of the input panel, found by its label.
+inline QPushButton* find_button(const FinancialAnalysisApp& app, const QString& label) {
+    for (auto* button : app.root->findChildren<QPushButton*>()) {
+        if (button->accessibleName() == label) {
+            return button;
+        }
+    }
+    ADD_FAILURE() << "no button " << label.toStdString();
+    return nullptr;
+}
+
+inline void click(const FinancialAnalysisApp& app, const char* label) {
+    if (auto* button = find_button(app, QString::fromUtf8(label))) {
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+}
 
 // An app on the offscreen platform with recorded boxes, a resource directory
 // of its own and a service address that nothing listens on unless a test
