@@ -103,27 +103,130 @@ std::string json_escape(std::string_view text, JsonStyle style) {
     return out;
 }
 
-void erase_all(std::string& text, std::string_view needle) {
-    if (needle.empty()) {
-        return;
-    }
-    for (auto pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos)) {
-        text.erase(pos, needle.size());
-    }
-}
-
-// Cuts every form of the secret; cutting one copy can join the text around it
-// into another, so it goes on until nothing is left to cut.
-std::string without_secret(std::string text, const std::vector<std::string>& forms) {
-    for (bool changed = !forms.empty(); changed;) {
-        const auto before = text.size();
-        for (const auto& form : forms) {
-            erase_all(text, form);
+// Removes every occurrence of the patterns, also one that removing another
+// forms by joining the text around it, in one pass: Aho-Corasick over the text
+// as it is written out, with the automaton's state kept per written byte, so
+// that taking a match back off the end resumes where the text before it stood.
+// Each byte is written once and taken back at most once: linear in the text.
+class PatternRemover {
+public:
+    explicit PatternRemover(const std::vector<std::string>& patterns) {
+        std::size_t total = 1;
+        for (const auto& pattern : patterns) {
+            total += pattern.size();
         }
-        changed = text.size() != before;
+        nodes.reserve(total);
+        nodes.emplace_back();
+        for (const auto& pattern : patterns) {
+            add(pattern);
+        }
+        link();
     }
-    return text;
-}
+
+    std::string remove_from(std::string_view text) const {
+        std::string out;
+        out.reserve(text.size());
+        std::vector<int> states;  // the state after each byte of `out`
+        states.reserve(text.size());
+        int state = 0;
+        for (const char ch : text) {
+            state = step(state, static_cast<unsigned char>(ch));
+            out.push_back(ch);
+            states.push_back(state);
+            if (const int length = nodes[static_cast<std::size_t>(state)].match; length > 0) {
+                out.resize(out.size() - static_cast<std::size_t>(length));
+                states.resize(out.size());
+                state = states.empty() ? 0 : states.back();
+            }
+        }
+        return out;
+    }
+
+private:
+    // Children as a list of siblings: no allocation per node, and a node has
+    // only a few children, since the patterns are forms of one text.
+    struct Node {
+        int first_child = -1;
+        int sibling = -1;
+        unsigned char byte = 0;
+        int fail = 0;
+        int match = 0;  // length of a pattern that ends here, 0 for none
+    };
+
+    int child(int node, unsigned char c) const {
+        for (int at = nodes[static_cast<std::size_t>(node)].first_child; at >= 0;
+             at = nodes[static_cast<std::size_t>(at)].sibling) {
+            if (nodes[static_cast<std::size_t>(at)].byte == c) {
+                return at;
+            }
+        }
+        return -1;
+    }
+
+    int step(int node, unsigned char c) const {
+        for (;;) {
+            if (const int to = child(node, c); to >= 0) {
+                return to;
+            }
+            if (node == 0) {
+                return 0;
+            }
+            node = nodes[static_cast<std::size_t>(node)].fail;
+        }
+    }
+
+    void add(std::string_view pattern) {
+        if (pattern.empty()) {
+            return;
+        }
+        int node = 0;
+        for (const char ch : pattern) {
+            const auto c = static_cast<unsigned char>(ch);
+            int to = child(node, c);
+            if (to < 0) {
+                to = static_cast<int>(nodes.size());
+                Node fresh;
+                fresh.byte = c;
+                fresh.sibling = nodes[static_cast<std::size_t>(node)].first_child;
+                nodes.push_back(fresh);
+                nodes[static_cast<std::size_t>(node)].first_child = to;
+            }
+            node = to;
+        }
+        nodes[static_cast<std::size_t>(node)].match = static_cast<int>(pattern.size());
+    }
+
+    // Failure links breadth first; a node that ends no pattern itself takes
+    // over the match of its failure node, which is a suffix of it.
+    void link() {
+        std::vector<int> queue;
+        queue.reserve(nodes.size());
+        for (int at = nodes[0].first_child; at >= 0;
+             at = nodes[static_cast<std::size_t>(at)].sibling) {
+            queue.push_back(at);
+        }
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            const int node = queue[i];
+            for (int to = nodes[static_cast<std::size_t>(node)].first_child; to >= 0;
+                 to = nodes[static_cast<std::size_t>(to)].sibling) {
+                const unsigned char c = nodes[static_cast<std::size_t>(to)].byte;
+                int fail = nodes[static_cast<std::size_t>(node)].fail;
+                while (fail != 0 && child(fail, c) < 0) {
+                    fail = nodes[static_cast<std::size_t>(fail)].fail;
+                }
+                const int target = child(fail, c);
+                auto& entry = nodes[static_cast<std::size_t>(to)];
+                entry.fail = target >= 0 && target != to ? target : 0;
+                if (entry.match == 0) {
+                    entry.match = nodes[static_cast<std::size_t>(entry.fail)].match;
+                }
+                queue.push_back(to);
+            }
+        }
+    }
+
+    std::vector<Node> nodes;
+};
 
 // Line breaks and other control characters become single spaces.
 std::string one_line(std::string_view text) {
@@ -174,17 +277,10 @@ std::string percent_encode(std::string_view text) {
 }
 
 std::string describe_failure(std::string_view what, std::string_view secret) {
-    const auto forms = secret_forms(secret);
-    std::string text(what);
-    // Folding a line break into a space can form a key that holds a space, so
-    // cutting and folding go on until the text stays the same.
-    for (;;) {
-        std::string next = one_line(without_secret(text, forms));
-        if (next == text) {
-            break;
-        }
-        text = std::move(next);
-    }
+    const PatternRemover remover(secret_forms(secret));
+    // Folding first: removal makes no control characters, so the text stays on
+    // one line, and a key that holds a space is found where a line break stood.
+    std::string text = remover.remove_from(one_line(what));
     if (text.size() > max_failure_bytes) {
         // Cut before a character, never inside one.
         std::size_t cut = max_failure_bytes;
@@ -195,9 +291,19 @@ std::string describe_failure(std::string_view what, std::string_view secret) {
         while (!text.empty() && text.back() == ' ') {
             text.pop_back();
         }
-        text += "...";
+        // The mark with the text before it can form the key again (a key ".").
+        text = remover.remove_from(text + "...");
     }
-    return text.empty() ? std::string("unknown failure") : text;
+    if (!text.empty()) {
+        return text;
+    }
+    // Even the stand-in must not hold the key (a key "n").
+    for (const char* fallback : {"unknown failure", "failure", "?"}) {
+        if (remover.remove_from(fallback) == fallback) {
+            return fallback;
+        }
+    }
+    return "-";
 }
 
 }  // namespace sorvelle

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <string>
+#include <vector>
+
+#include "statements/request_address.h"
+
 namespace sorvelle {
 namespace {
 
@@ -64,6 +70,76 @@ TEST(DescribeFailure, CutsAKeyThatFoldingLinesForms) {
     EXPECT_EQ(describe_failure("apikey=a\r\n\tb", "a b"), "apikey=");
     EXPECT_EQ(describe_failure("x\ny z", " "), "xyz");
     EXPECT_EQ(describe_failure("a\nb", "a b"), "unknown failure");
+}
+
+// Regression (two CI runs of fuzz_request_address): the "..." that marks a cut
+// text formed the key "." again. Each input is what the fuzz target builds:
+// three lengths (base, segment, symbol), those parts, then the key.
+TEST(DescribeFailure, TheMarkOfACutTextNeverFormsTheKey) {
+    const std::vector<QByteArray> inputs = {
+        QByteArray::fromBase64(
+            "AQB7Tz09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT"
+            "09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09"
+            "Sy4="),
+        QByteArray::fromBase64(
+            "EBB6aHR0cGMBAGBwATX6UC8AED8vdAAAAwAAAAAAAPH///8AFAAAAAAAAADx////ABQA5H7//////2D//yApIN"
+            "Mg///Q0NDQ0NDQ/yAgIAAAADoAAADDqf7+5VxufyD8////ICAgIPj/0NDQ0NDQ/yAgIAAAAAAAAMOp/v5cbn8g"
+            "ICAgIPj/HwAgICAgICAgICAgICAgICAgpqampi4="),
+    };
+    for (const auto& input : inputs) {
+        ASSERT_GE(input.size(), 3);
+        const std::string bytes = input.toStdString();
+        std::string_view rest(bytes);
+        const auto take = [&rest](std::size_t length) {
+            const auto part = rest.substr(0, length);
+            rest.remove_prefix(part.size());
+            return part;
+        };
+        rest.remove_prefix(3);
+        const auto base = take(static_cast<unsigned char>(bytes[0]));
+        const auto segment = take(static_cast<unsigned char>(bytes[1]));
+        const auto symbol = take(static_cast<unsigned char>(bytes[2]));
+        const std::string address = request_address(base, segment, symbol, rest);
+        const std::string what = std::string(base) + " " + address + "\n" + std::string(symbol);
+        for (const std::string& key : {std::string(rest), std::string("."), std::string(".."),
+                                       std::string(" "), std::string("k."), std::string(".k")}) {
+            const std::string text = describe_failure(what + key, key);
+            EXPECT_FALSE(text.empty());
+            EXPECT_EQ(text.find(key), std::string::npos) << "key '" << key << "': " << text;
+            EXPECT_EQ(text.find(percent_encode(key)), std::string::npos) << key;
+        }
+    }
+    // Short texts too: a cut text whose end with the mark forms the key.
+    const std::string almost(max_failure_bytes, 'k');
+    for (const std::string key : {".", "..", "k.", "k..", "...", " ."}) {
+        const std::string text = describe_failure(almost + "zz", key);
+        EXPECT_EQ(text.find(key), std::string::npos) << "key '" << key << "': " << text;
+        EXPECT_LE(text.size(), max_failure_bytes + 3);
+    }
+}
+
+// The stand-in for a text that held nothing but the key holds no key either.
+TEST(DescribeFailure, TheStandInForAnEmptyAccountHoldsNoKey) {
+    EXPECT_EQ(describe_failure("", "z"), "unknown failure");
+    EXPECT_EQ(describe_failure("k", "k"), "failure");
+    EXPECT_EQ(describe_failure("n", "n"), "failure");
+    EXPECT_EQ(describe_failure("e", "e"), "?");
+    EXPECT_EQ(describe_failure("?", "?"), "unknown failure");
+}
+
+// Removing the key is linear in the text: a long account that quotes the key
+// on every line comes back without it.
+TEST(DescribeFailure, RemovesEveryCopyOfTheKeyFromALongAccount) {
+    const std::string key = "abcabd";
+    std::string what;
+    for (int i = 0; i < 200'000; ++i) {
+        what += "abcab";  // almost the key: the remover must not lose its place
+        what += key;
+        what += "\n";
+    }
+    const std::string text = describe_failure(what, key);
+    EXPECT_EQ(text.find(key), std::string::npos);
+    EXPECT_EQ(text.substr(0, 11), "abcab abcab");
 }
 
 }  // namespace
