@@ -106,11 +106,18 @@ std::optional<std::string> decode_key_file(std::string_view content) {
 }
 
 StoredKey read_key_file(const std::filesystem::path& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO or a device at the path must not hold up start-up; it
+    // is refused below, before anything is read from it.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return {StoredKeyState::absent, {}};
         }
+        return {StoredKeyState::unreadable, {}};
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > static_cast<off_t>(max_key_file_bytes)) {
         return {StoredKeyState::unreadable, {}};
     }
     std::string content;
@@ -127,6 +134,9 @@ StoredKey read_key_file(const std::filesystem::path& path) {
             break;
         }
         content.append(chunk, static_cast<std::size_t>(got));
+        if (content.size() > max_key_file_bytes) {  // grew since fstat
+            return {StoredKeyState::unreadable, {}};
+        }
     }
     file.close();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -35,8 +36,12 @@ struct StoredKey {
     std::string key;  // empty unless found
 };
 
-// Never throws for the file's sake: a file that can't be opened or decoded is
-// reported as unreadable.
+// A key file is a few dozen bytes; anything this large is not one.
+inline constexpr std::size_t max_key_file_bytes = 64 * 1024;
+
+// Never throws for the file's sake: a file that can't be opened or decoded,
+// anything but a regular file (a FIFO is refused without waiting for a writer)
+// and a file over max_key_file_bytes are reported as unreadable.
 StoredKey read_key_file(const std::filesystem::path& path);
 
 // Replaces the file as a whole: the content goes to an owner-only temporary

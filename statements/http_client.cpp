@@ -6,7 +6,6 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <exception>
 
 namespace sorvelle {
 
@@ -46,11 +45,8 @@ struct HttpClient::State {
     // Of the request under way.
     std::string body;
     bool too_large = false;
-    std::exception_ptr progress_failure;
-    Clock::time_point last_progress;
 
     static size_t on_body(char* data, size_t size, size_t count, void* user);
-    static int on_transfer_info(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 };
 
 size_t HttpClient::State::on_body(char* data, size_t size, size_t count, void* user) {
@@ -62,27 +58,6 @@ size_t HttpClient::State::on_body(char* data, size_t size, size_t count, void* u
     }
     state.body.append(data, length);
     return length;
-}
-
-int HttpClient::State::on_transfer_info(void* user, curl_off_t, curl_off_t, curl_off_t,
-                                        curl_off_t) {
-    auto& state = *static_cast<State*>(user);
-    if (!state.options.on_progress) {
-        return 0;
-    }
-    const auto now = Clock::now();
-    if (now - state.last_progress < state.options.progress_interval) {
-        return 0;
-    }
-    state.last_progress = now;
-    try {
-        state.options.on_progress();
-    } catch (...) {
-        // Nothing may unwind through libcurl; get() rethrows it.
-        state.progress_failure = std::current_exception();
-        return 1;
-    }
-    return 0;
 }
 
 namespace {
@@ -129,9 +104,6 @@ HttpClient::HttpClient(HttpClientOptions options) : state(std::make_unique<State
     set(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(state->options.total_timeout.count()));
     set(easy, CURLOPT_WRITEFUNCTION, &State::on_body);
     set(easy, CURLOPT_WRITEDATA, state.get());
-    set(easy, CURLOPT_NOPROGRESS, 0L);
-    set(easy, CURLOPT_XFERINFOFUNCTION, &State::on_transfer_info);
-    set(easy, CURLOPT_XFERINFODATA, state.get());
     if (!state->options.extra_ca_bundle.empty()) {
         set(easy, CURLOPT_SSL_CTX_FUNCTION, &add_extra_authorities);
         set(easy, CURLOPT_SSL_CTX_DATA, &state->options.extra_ca_bundle);
@@ -150,9 +122,7 @@ HttpAnswer HttpClient::get(const std::string& url) {
     CURLM* multi = s.multi.get();
     s.body.clear();
     s.too_large = false;
-    s.progress_failure = nullptr;
     s.error[0] = '\0';
-    s.last_progress = Clock::now();
     set(easy, CURLOPT_HTTPGET, 1L);
     set(easy, CURLOPT_URL, url.c_str());
 
@@ -165,11 +135,12 @@ HttpAnswer HttpClient::get(const std::string& url) {
         ~Detach() { curl_multi_remove_handle(multi, easy); }
     } detach{multi, easy};
 
-    // libcurl's own wait is up to a second; a progress hook wants to run more often.
+    // libcurl's own wait is up to a second; the waiting hook wants to run more often.
     const int wait_ms =
-        s.options.on_progress
-            ? static_cast<int>(std::max<long long>(1, s.options.progress_interval.count()))
+        s.options.on_wait
+            ? static_cast<int>(std::max<long long>(1, s.options.wait_interval.count()))
             : 1000;
+    auto last_wait = Clock::now();
     CURLcode result = CURLE_OK;
     for (bool done = false; !done;) {
         int running = 0;
@@ -186,20 +157,24 @@ HttpAnswer HttpClient::get(const std::string& url) {
         if (!done && running == 0) {
             throw HttpFailure("the request ended without a result");
         }
-        if (!done) {
-            if (const CURLMcode code = curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr);
-                code != CURLM_OK) {
-                throw HttpFailure(curl_multi_strerror(code));
-            }
+        if (done) {
+            break;
+        }
+        if (const CURLMcode code = curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr);
+            code != CURLM_OK) {
+            throw HttpFailure(curl_multi_strerror(code));
+        }
+        // Between rounds, outside every libcurl call: the hook may throw, and
+        // `detach` takes the transfer off the multi handle.
+        if (s.options.on_wait && Clock::now() - last_wait >= s.options.wait_interval) {
+            last_wait = Clock::now();
+            s.options.on_wait();
         }
     }
 
     long opened = 0;
     if (curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK) {
         s.connections += opened;
-    }
-    if (s.progress_failure) {
-        std::rethrow_exception(s.progress_failure);
     }
     if (s.too_large) {
         throw HttpFailure("the answer is larger than " + std::to_string(s.options.max_body_bytes) +

@@ -28,11 +28,13 @@ struct HttpClientOptions {
     std::filesystem::path extra_ca_bundle;
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds total_timeout{30'000};
-    std::size_t max_body_bytes = std::size_t{64} << 20;
-    // Runs while a request waits or transfers, at most once per progress_interval.
-    // An exception from it ends the request and leaves get().
-    std::function<void()> on_progress;
-    std::chrono::milliseconds progress_interval{15};
+    // The largest real answer is about 100 KB.
+    std::size_t max_body_bytes = std::size_t{8} << 20;
+    // Runs from get()'s own loop between rounds of waiting for the network, at
+    // most once per wait_interval, never from inside libcurl. An exception from
+    // it ends the request and leaves get().
+    std::function<void()> on_wait;
+    std::chrono::milliseconds wait_interval{15};
 };
 
 // HTTPS GET over one libcurl handle that lives as long as the client, so that

@@ -109,7 +109,7 @@ HttpClient& FinancialAnalysisApp::http_client() {
         HttpClientOptions options;
         options.extra_ca_bundle = env.extra_ca_bundle;
         // Keeps the window painting during a request; input waits until the pull ends.
-        options.on_progress = [] {
+        options.on_wait = [] {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         };
         http = std::make_unique<HttpClient>(std::move(options));

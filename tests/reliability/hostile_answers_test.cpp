@@ -7,6 +7,7 @@
 #include <string>
 
 #include "reliability_support.h"
+#include "statements/http_client.h"
 
 namespace sorvelle::testing {
 namespace {
@@ -37,7 +38,7 @@ std::string deep_member() {
 }
 
 std::string over_size_limit() {
-    return "[" + std::string((std::size_t{64} << 20) - 1, ' ') + "]";
+    return "[" + std::string(HttpClientOptions{}.max_body_bytes - 1, ' ') + "]";
 }
 
 std::string many_records() {

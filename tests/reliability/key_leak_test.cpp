@@ -174,7 +174,8 @@ TEST_F(KeyNeverLeaks, WhateverFails) {
          {{"Location",
            "http://127.0.0.1:" + std::to_string(nothing_listens.port) + "/?apikey=" + encoded}}});
     pull_expecting("a redirect to http", 4);
-    service.answer_others({200, kKey + std::string((std::size_t{64} << 20) + 1, ' '), {}, {}});
+    service.answer_others(
+        {200, kKey + std::string(HttpClientOptions{}.max_body_bytes + 1, ' '), {}, {}});
     pull_expecting("too large", 4);
 
     open("https://127.0.0.1:" + std::to_string(nothing_listens.port), service.ca_file());

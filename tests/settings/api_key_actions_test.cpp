@@ -89,18 +89,28 @@ INSTANTIATE_TEST_SUITE_P(ApiKeyStore, NoStoredKey,
                              return std::string(info.param ? "ObjectWithoutKey" : "NoFile");
                          });
 
+enum class KeyPathHolds { file, directory, fifo };
+
 struct BrokenCase {
     const char* name;
-    const char* content;  // nullptr: the key file is a directory
+    std::string content;  // of the file, when a file is there
+    KeyPathHolds holds = KeyPathHolds::file;
 };
 
 class BrokenKeyFile : public ApiKeyStore, public ::testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(BrokenKeyFile, StartsEmptyAndWarnsOnceAfterTheWindowShows) {
-    if (GetParam().content == nullptr) {
-        fs::create_directory(home.key_file());
-    } else {
-        write_bytes(home.key_file(), GetParam().content);
+    switch (GetParam().holds) {
+        case KeyPathHolds::directory:
+            fs::create_directory(home.key_file());
+            break;
+        case KeyPathHolds::fifo:
+            // Nobody ever writes to it: reading it would wait for ever.
+            ASSERT_EQ(::mkfifo(home.key_file().c_str(), 0600), 0);
+            break;
+        case KeyPathHolds::file:
+            write_bytes(home.key_file(), GetParam().content);
+            break;
     }
     auto& a = make_app();
     QCoreApplication::processEvents();
@@ -124,7 +134,11 @@ TEST_P(BrokenKeyFile, StartsEmptyAndWarnsOnceAfterTheWindowShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     ApiKeyStore, BrokenKeyFile,
-    ::testing::Values(BrokenCase{"NotReadable", nullptr},
+    ::testing::Values(BrokenCase{"NotReadable", "", KeyPathHolds::directory},
+                      BrokenCase{"Fifo", "", KeyPathHolds::fifo},
+                      // A valid key file, padded past 64 KiB with white space.
+                      BrokenCase{"TooLarge", R"({"api_key": "secret-content")" +
+                                                 std::string(64 * 1024, ' ') + "}"},
                       BrokenCase{"NotJson", "api_key = secret-content"},
                       BrokenCase{"Truncated", R"({"api_key": "secret-content)"},
                       BrokenCase{"Array", R"(["secret-content"])"},

@@ -107,6 +107,26 @@ TEST(KeyFileRead, MissingFileIsAbsentAndADirectoryIsUnreadable) {
     EXPECT_EQ(read_key_file(home.key_file()).state, StoredKeyState::unreadable);
 }
 
+// Only a regular file of at most 64 KiB is read; a FIFO is refused at once
+// instead of waiting for a writer that never comes.
+TEST(KeyFileRead, OnlyARegularFileOfAtMost64KiBIsRead) {
+    TempHome home;
+    ASSERT_EQ(::mkfifo(home.key_file().c_str(), 0600), 0);
+    EXPECT_EQ(read_key_file(home.key_file()).state, StoredKeyState::unreadable);
+    fs::remove(home.key_file());
+
+    const std::string head = R"({"api_key": "k")";
+    const std::string fits = head + std::string(64 * 1024 - head.size() - 1, ' ') + "}";
+    ASSERT_EQ(fits.size(), 65536u);
+    write_bytes(home.key_file(), fits);
+    const auto stored = read_key_file(home.key_file());
+    EXPECT_EQ(stored.state, StoredKeyState::found);
+    EXPECT_EQ(stored.key, "k");
+
+    write_bytes(home.key_file(), head + std::string(64 * 1024 - head.size(), ' ') + "}");
+    EXPECT_EQ(read_key_file(home.key_file()).state, StoredKeyState::unreadable);
+}
+
 TEST(KeyFileWrite, FileIsOwnerOnlyAndNothingElseIsLeftBeside) {
     TempHome home;
     write_key_file(home.key_file(), "first");

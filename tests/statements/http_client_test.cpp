@@ -200,19 +200,19 @@ TEST(HttpClient, FailsOnAnAnswerOverTheSizeLimit) {
     EXPECT_EQ(client.get(service.base_url() + "/fits").status, 200);
 }
 
-TEST(HttpClient, RunsTheProgressHookWhileWaiting) {
+TEST(HttpClient, RunsTheWaitingHookWhileWaiting) {
     FakeService service;
     service.answer("/slow", {200, "[]", 400ms, {}});
     int calls = 0;
     HttpClientOptions options = trusting(service);
-    options.on_progress = [&] { ++calls; };
+    options.on_wait = [&] { ++calls; };
     HttpClient client(options);
     EXPECT_EQ(client.get(service.base_url() + "/slow").status, 200);
     // Far more often than libcurl's own once a second.
     EXPECT_GE(calls, 5);
     EXPECT_LE(calls, 400 / 15 + 10);
 
-    options.on_progress = [] { throw std::runtime_error("stop here"); };
+    options.on_wait = [] { throw std::runtime_error("stop here"); };
     HttpClient stopped(options);
     try {
         stopped.get(service.base_url() + "/slow");
