@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/failure_text.h"
+#include "util/text.h"
 #include "app/message_boxes.h"
 #include "app/ticker_list.h"
 #include "app/window_layout.h"

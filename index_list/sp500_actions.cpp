@@ -1,7 +1,7 @@
 #include <QListWidget>
 #include <exception>
 
-#include "app/failure_text.h"
+#include "util/text.h"
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
 #include "index_list/constituents.h"

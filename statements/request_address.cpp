@@ -1,6 +1,6 @@
 #include "statements/request_address.h"
 
-#include "app/failure_text.h"
+#include "util/text.h"
 
 namespace sorvelle {
 

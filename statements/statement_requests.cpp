@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/failure_text.h"
+#include "util/text.h"
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
 #include "app/ticker_list.h"

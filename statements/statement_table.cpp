@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "util/text.h"
+
 namespace sorvelle {
 
 namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
 const std::string missing = "N/A";
 
 std::string with_article(const json& value) {
@@ -51,68 +52,12 @@ std::string compact_json(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// Length of the well-formed UTF-8 sequence at the start of `text`, or 0.
-std::size_t sequence_length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) {
-            low = 0xA0;  // no overlong forms
-        } else if (lead == 0xED) {
-            high = 0x9F;  // no surrogates
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) {
-            low = 0x90;
-        } else if (lead == 0xF4) {
-            high = 0x8F;  // nothing beyond U+10FFFF
-        }
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 }  // namespace
-
-std::string valid_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        const std::size_t length = sequence_length(text);
-        if (length == 0 || text.front() == '\0') {
-            out += replacement;
-            text.remove_prefix(1);
-        } else {
-            out += text.substr(0, length);
-            text.remove_prefix(length);
-        }
-    }
-    return out;
-}
 
 std::string cell_text(const json& value, CellFormat format) {
     switch (value.type()) {
         case json::value_t::string:
-            return valid_text(value.get_ref<const std::string&>());
+            return repaired_utf8(value.get_ref<const std::string&>());
         case json::value_t::null:
             return "None";
         case json::value_t::boolean:
@@ -131,7 +76,7 @@ std::string period_label(const json& record) {
         return missing;
     }
     if (date->is_string()) {
-        return valid_text(date->get_ref<const std::string&>());
+        return repaired_utf8(date->get_ref<const std::string&>());
     }
     if (date->is_null()) {
         return "None";
@@ -174,7 +119,7 @@ StatementTable build_statement_table(const json& data, std::string heading, Cell
         const std::string& name = member.key();
         std::vector<std::string> row;
         row.reserve(data.size() + 1);
-        row.push_back(valid_text(name));
+        row.push_back(repaired_utf8(name));
         row.push_back(cell_text(member.value(), format));
         for (std::size_t i = 1; i < data.size(); ++i) {
             const auto found = members[i].find(name);

@@ -38,7 +38,4 @@ std::string cell_text(const nlohmann::ordered_json& value, CellFormat format);
 // The label of a record's period: its "date", or "N/A" without one.
 std::string period_label(const nlohmann::ordered_json& record);
 
-// `text` with every ill-formed UTF-8 sequence and every NUL replaced by U+FFFD.
-std::string valid_text(std::string_view text);
-
 }  // namespace sorvelle

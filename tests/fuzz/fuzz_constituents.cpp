@@ -8,6 +8,7 @@
 #include "index_list/constituents.h"
 #include "statements/statement_table.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "util/text.h"
 
 using namespace sorvelle;
 
@@ -24,7 +25,7 @@ bool is_valid_utf8(std::string text) {
             c = ' ';
         }
     }
-    return valid_text(text) == text;
+    return repaired_utf8(text) == text;
 }
 
 void check_field(const std::string& field) {

@@ -10,6 +10,7 @@
 #include "settings/key_file.h"
 #include "statements/statement_table.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "util/text.h"
 
 using namespace sorvelle;
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FUZZ_CHECK(is_printable_ascii(file));
     const std::optional<std::string> back = decode_key_file(file);
     FUZZ_CHECK(back.has_value());
-    if (valid_text(content) == content) {
+    if (repaired_utf8(content) == content) {
         FUZZ_CHECK(*back == content);
     }
     return 0;

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/failure_text.h"
 #include "statements/request_address.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "util/text.h"
 
 using namespace sorvelle;
 

@@ -11,14 +11,15 @@
 #include "statements/number_format.h"
 #include "statements/statement_table.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "util/text.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
 using namespace sorvelle;
 
-bool is_valid_text(const std::string& text) {
-    return valid_text(text) == text;
+bool is_repaired_utf8(const std::string& text) {
+    return repaired_utf8(text) == text;
 }
 
 // "-"? digits in groups of three joined by ",", the first group 1 to 3 long,
@@ -68,7 +69,7 @@ void check_table(const json& data, CellFormat format) {
     try {
         table = build_statement_table(data, "Ratios", format);
     } catch (const StatementTableError& e) {
-        FUZZ_CHECK(is_valid_text(e.what()));
+        FUZZ_CHECK(is_repaired_utf8(e.what()));
         FUZZ_CHECK(std::string_view(e.what()).find('\n') == std::string_view::npos);
         return;
     }
@@ -77,12 +78,12 @@ void check_table(const json& data, CellFormat format) {
     FUZZ_CHECK(table.periods.size() == data.size());
     FUZZ_CHECK(table.rows.size() == (data.empty() ? 0 : data.front().size()));
     for (const auto& period : table.periods) {
-        FUZZ_CHECK(is_valid_text(period));
+        FUZZ_CHECK(is_repaired_utf8(period));
     }
     for (const auto& row : table.rows) {
         FUZZ_CHECK(row.size() == table.periods.size() + 1);
         for (const auto& cell : row) {
-            FUZZ_CHECK(is_valid_text(cell));
+            FUZZ_CHECK(is_repaired_utf8(cell));
         }
     }
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/failure_text.h"
+#include "util/text.h"
 #include "reliability_support.h"
 #include "statements/http_client.h"
 #include "statements/loopback.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/failure_text.h"
+#include "util/text.h"
 #include "app/financial_analysis_app.h"
 #include "app/ticker_list.h"
 #include "loopback.h"

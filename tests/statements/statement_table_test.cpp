@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "statements/number_format.h"
+#include "util/text.h"
 
 namespace sorvelle::testing {
 namespace {
@@ -184,36 +185,6 @@ TEST(Layout, ShowsNestedValuesUpToADepthTheWriterCanTake) {
 
 const std::string fffd = "\xEF\xBF\xBD";
 
-struct TextCase {
-    std::string raw;
-    std::string shown;
-};
-
-void PrintTo(const TextCase& c, std::ostream* os) {
-    for (const char byte : c.raw) {
-        *os << std::hex << static_cast<int>(static_cast<unsigned char>(byte)) << ' ';
-    }
-}
-
-class Texts : public ::testing::TestWithParam<TextCase> {};
-
-TEST_P(Texts, AreValidUtf8WithoutNul) {
-    const auto& c = GetParam();
-    EXPECT_EQ(valid_text(c.raw), c.shown);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, Texts,
-    ::testing::Values(TextCase{"plain", "plain"}, TextCase{"", ""},
-                      TextCase{"\xE2\x82\xAC \xF0\x9F\x98\x80 \xC3\xA9",
-                               "\xE2\x82\xAC \xF0\x9F\x98\x80 \xC3\xA9"},
-                      TextCase{std::string("a\0b", 3), "a" + fffd + "b"},
-                      TextCase{"a\xFF", "a" + fffd}, TextCase{"\xC0\xAF", fffd + fffd},  // overlong
-                      TextCase{"\xED\xA0\x80", fffd + fffd + fffd},             // surrogate
-                      TextCase{"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // past U+10FFFF
-                      TextCase{"\xE2\x82", fffd + fffd},                        // cut short
-                      TextCase{"\x80x", fffd + "x"}));
-
 TEST(Layout, HoldsOnlyValidTextWhateverTheRecordsCarry) {
     const std::string bad = std::string("x\xC3\x28", 3) + std::string(1, '\0');
     json first;
@@ -232,11 +203,11 @@ TEST(Layout, HoldsOnlyValidTextWhateverTheRecordsCarry) {
     EXPECT_EQ(table.rows[1][1], shown);
     for (const auto& row : table.rows) {
         for (const auto& text : row) {
-            EXPECT_EQ(valid_text(text), text);
+            EXPECT_EQ(repaired_utf8(text), text);
         }
     }
     for (const auto& label : table.periods) {
-        EXPECT_EQ(valid_text(label), label);
+        EXPECT_EQ(repaired_utf8(label), label);
     }
 }
 

@@ -1,8 +1,9 @@
-#include "app/failure_text.h"
+#include "util/text.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,42 @@
 
 namespace sorvelle {
 namespace {
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+struct TextCase {
+    std::string raw;
+    std::string shown;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    for (const char byte : c.raw) {
+        *os << std::hex << static_cast<int>(static_cast<unsigned char>(byte)) << ' ';
+    }
+}
+
+class RepairedUtf8 : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(RepairedUtf8, IsValidWithoutNulAndKeepsEveryWellFormedCharacter) {
+    const auto& c = GetParam();
+    EXPECT_EQ(repaired_utf8(c.raw), c.shown);
+    if (c.raw.find('\0') == std::string::npos) {
+        EXPECT_EQ(is_valid_utf8(c.raw), c.raw == c.shown);
+    }
+    EXPECT_TRUE(is_valid_utf8(repaired_utf8(c.raw)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, RepairedUtf8,
+    ::testing::Values(TextCase{"plain", "plain"}, TextCase{"", ""},
+                      TextCase{"\xE2\x82\xAC \xF0\x9F\x98\x80 \xC3\xA9",
+                               "\xE2\x82\xAC \xF0\x9F\x98\x80 \xC3\xA9"},
+                      TextCase{std::string("a\0b", 3), "a" + fffd + "b"},
+                      TextCase{"a\xFF", "a" + fffd}, TextCase{"\xC0\xAF", fffd + fffd},  // overlong
+                      TextCase{"\xED\xA0\x80", fffd + fffd + fffd},             // surrogate
+                      TextCase{"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // past U+10FFFF
+                      TextCase{"\xE2\x82", fffd + fffd},                        // cut short
+                      TextCase{"\x80x", fffd + "x"}));
 
 TEST(PercentEncode, KeepsUnreservedAndEncodesEveryOtherByte) {
     EXPECT_EQ(percent_encode("AZaz09-._~"), "AZaz09-._~");

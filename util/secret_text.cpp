@@ -1,34 +1,14 @@
-#include "app/failure_text.h"
-
+// Taking a secret out of a text that is about to be shown.
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "util/text.h"
+
 namespace sorvelle {
 
 namespace {
-
-bool is_unreserved(unsigned char c) {
-    return std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-std::string percent_encode_with(std::string_view text, const char* digits) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80 && is_unreserved(c)) {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 0x0f]);
-        }
-    }
-    return out;
-}
 
 struct JsonStyle {
     bool ascii;         // non-ASCII characters as \\u escapes
@@ -81,15 +61,12 @@ std::string json_escape(std::string_view text, JsonStyle style) {
             out.push_back(static_cast<char>(c));
         } else {
             // A UTF-8 sequence; a byte that starts none is kept as it is.
-            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            if (length == 1 || i + length > text.size()) {
+            const std::size_t length = utf8_sequence_length(text.substr(i));
+            if (length == 0) {
                 out.push_back(static_cast<char>(c));
                 continue;
             }
-            std::uint32_t point = c & (0x7f >> length);
-            for (std::size_t k = 1; k < length; ++k) {
-                point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
-            }
+            std::uint32_t point = decode_utf8(text.substr(i, length));
             i += length - 1;
             if (point > 0xFFFF) {
                 point -= 0x10000;
@@ -228,26 +205,6 @@ private:
     std::vector<Node> nodes;
 };
 
-// Line breaks and other control characters become single spaces.
-std::string one_line(std::string_view text) {
-    std::string line;
-    line.reserve(text.size());
-    bool pending_space = false;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7f) {
-            pending_space = !line.empty();
-            continue;
-        }
-        if (pending_space && ch != ' ') {
-            line.push_back(' ');
-        }
-        pending_space = false;
-        line.push_back(ch);
-    }
-    return line;
-}
-
 // The secret in every form a component may repeat it in: plain, percent-encoded,
 // and as a JSON writer puts it between quotes (an answer may quote the key back
 // inside a JSON text, and the JSON reader's account of a fault repeats it).
@@ -255,9 +212,8 @@ std::vector<std::string> secret_forms(std::string_view secret) {
     if (secret.empty()) {
         return {};
     }
-    std::vector<std::string> forms = {std::string(secret),
-                                      percent_encode_with(secret, "0123456789ABCDEF"),
-                                      percent_encode_with(secret, "0123456789abcdef")};
+    std::vector<std::string> forms = {std::string(secret), percent_encode(secret, HexCase::upper),
+                                      percent_encode(secret, HexCase::lower)};
     for (const bool ascii : {false, true}) {
         for (const bool escape_slash : {false, true}) {
             for (const char* digits : {"0123456789abcdef", "0123456789ABCDEF"}) {
@@ -272,22 +228,13 @@ std::vector<std::string> secret_forms(std::string_view secret) {
 
 }  // namespace
 
-std::string percent_encode(std::string_view text) {
-    return percent_encode_with(text, "0123456789ABCDEF");
-}
-
 std::string describe_failure(std::string_view what, std::string_view secret) {
     const PatternRemover remover(secret_forms(secret));
     // Folding first: removal makes no control characters, so the text stays on
     // one line, and a key that holds a space is found where a line break stood.
     std::string text = remover.remove_from(one_line(what));
     if (text.size() > max_failure_bytes) {
-        // Cut before a character, never inside one.
-        std::size_t cut = max_failure_bytes;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-            --cut;
-        }
-        text.resize(cut);
+        text.resize(utf8_cut(text, max_failure_bytes));
         while (!text.empty() && text.back() == ' ') {
             text.pop_back();
         }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Text work that several parts of the program need, on UTF-8 in std::string:
+// checking and repairing it, percent-encoding, folding to one line, and taking
+// a secret out of a text before it is shown. Everything here is linear in the
+// length of its input.
+namespace sorvelle {
+
+// Length of the well-formed UTF-8 sequence at the start of `text` (no overlong
+// forms, no surrogates, nothing past U+10FFFF), or 0 when it starts with none.
+std::size_t utf8_sequence_length(std::string_view text);
+
+bool is_valid_utf8(std::string_view text);
+
+// The code point of a well-formed sequence (see utf8_sequence_length).
+char32_t decode_utf8(std::string_view sequence);
+
+// Valid UTF-8 without NUL: each byte that starts no well-formed sequence, and
+// each NUL, becomes U+FFFD.
+std::string repaired_utf8(std::string_view text);
+
+// The largest length of at most `max_bytes` that doesn't cut a character of
+// `text` in two.
+std::size_t utf8_cut(std::string_view text, std::size_t max_bytes);
+
+// Line breaks and other control characters become single spaces; none is
+// left at either end.
+std::string one_line(std::string_view text);
+
+// RFC 3986 percent-encoding: every byte other than an ASCII letter, digit,
+// '-', '.', '_' or '~' becomes '%' and two upper-case hex digits.
+enum class HexCase { upper, lower };
+std::string percent_encode(std::string_view text, HexCase hex = HexCase::upper);
+
+// Turns what a component says about a failure (util/secret_text.cpp) into text that is safe to
+// show: the secret is cut out in its plain, percent-encoded and JSON-escaped forms (non-ASCII kept
+// or escaped, "/" kept or escaped, either case of hex digits), and line breaks and other control
+// characters are folded into single spaces. A text longer than max_failure_bytes is cut there and
+// ends in "..." (unless the mark would form the secret): a component may quote megabytes of what it
+// read, and a box that long takes minutes to lay out. Linear in the length of `what`.
+inline constexpr std::size_t max_failure_bytes = 500;
+std::string describe_failure(std::string_view what, std::string_view secret);
+
+}  // namespace sorvelle
