@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,39 @@ std::string trimmed(std::string_view text) {
         text.remove_suffix(text.size() - start);
     }
     return std::string(text);
+}
+
+bool holds_white_space(std::string_view text) {
+    while (!text.empty()) {
+        const auto length = sequence_length(static_cast<unsigned char>(text.front()));
+        if (is_white_space(decode(text.substr(0, length)))) {
+            return true;
+        }
+        text.remove_prefix(length);
+    }
+    return false;
+}
+
+// The symbol in quotation marks, with control characters written out so that
+// a message stays on one line.
+std::string quoted_symbol(std::string_view symbol) {
+    std::string shown = "symbol \"";
+    for (const char c : symbol) {
+        if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (const auto byte = static_cast<unsigned char>(c); byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown + '"';
 }
 
 // Characters that libcsv skips where no record has begun yet.
@@ -211,7 +245,7 @@ Constituent take_constituent(const Record& record, const Columns& columns) {
 
 }  // namespace
 
-void parse_constituents(std::string_view text, const ConstituentSink& sink) {
+void parse_numbered_constituents(std::string_view text, const NumberedConstituentSink& sink) {
     // Spreadsheets often start a UTF-8 CSV file with a byte order mark.
     constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
     if (text.starts_with(byte_order_mark)) {
@@ -230,7 +264,7 @@ void parse_constituents(std::string_view text, const ConstituentSink& sink) {
             if (!columns) {
                 columns = find_columns(record.fields);
             } else {
-                sink(take_constituent(record, *columns));
+                sink(record.line, take_constituent(record, *columns));
             }
         }
         state.finished.clear();
@@ -267,6 +301,11 @@ void parse_constituents(std::string_view text, const ConstituentSink& sink) {
     }
 }
 
+void parse_constituents(std::string_view text, const ConstituentSink& sink) {
+    parse_numbered_constituents(
+        text, [&](std::size_t, const Constituent& constituent) { sink(constituent); });
+}
+
 void read_constituents(const std::filesystem::path& file, const ConstituentSink& sink) {
     std::string text;
     {
@@ -289,6 +328,43 @@ void read_constituents(const std::filesystem::path& file, const ConstituentSink&
         }
     }
     parse_constituents(text, sink);
+}
+
+std::vector<std::string> check_constituents(std::string_view text) {
+    std::vector<std::string> faults;
+    std::unordered_map<std::string, std::size_t> first_line;
+    std::size_t rows = 0;
+    auto fault = [&](std::size_t line, const std::string& what) {
+        faults.push_back("line " + std::to_string(line) + ": " + what);
+    };
+    try {
+        parse_numbered_constituents(text, [&](std::size_t line, const Constituent& constituent) {
+            ++rows;
+            const auto& symbol = constituent.symbol;
+            const auto quoted = quoted_symbol(symbol);
+            if (symbol.empty()) {
+                fault(line, "no symbol");
+            } else if (symbol.find(" - ") != std::string::npos) {
+                fault(line, quoted + " holds \" - \"");
+            } else if (holds_white_space(symbol)) {
+                fault(line, quoted + " holds white space");
+            }
+            const auto [seen, first] = first_line.try_emplace(symbol, line);
+            if (!first && !symbol.empty()) {
+                fault(line, quoted + " already on line " + std::to_string(seen->second));
+            }
+        });
+    } catch (const ConstituentsError& e) {
+        // Reading stopped here, so the row count would mislead.
+        faults.emplace_back(e.what());
+        return faults;
+    }
+    if (rows < fewest_constituents || rows > most_constituents) {
+        faults.push_back(std::to_string(rows) + (rows == 1 ? " row" : " rows") +
+                         "; a constituents list has " + std::to_string(fewest_constituents) +
+                         " to " + std::to_string(most_constituents));
+    }
+    return faults;
 }
 
 }  // namespace sorvelle

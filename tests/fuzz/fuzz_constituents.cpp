@@ -1,5 +1,6 @@
 // A constituents file's bytes. Only a ConstituentsError may leave the parser;
 // every record it hands on holds valid UTF-8 with no white space at either end.
+// The check of a list to ship throws nothing and reports one line per fault.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         });
     } catch (const ConstituentsError& e) {
         FUZZ_CHECK(std::string_view(e.what()).find('\n') == std::string_view::npos);
+    }
+    // The maintainer's check reads the same bytes and reports, never throws.
+    for (const auto& fault : check_constituents(text)) {
+        FUZZ_CHECK(!fault.empty() && fault.find('\n') == std::string::npos);
     }
     return 0;
 }

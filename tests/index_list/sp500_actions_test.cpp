@@ -189,10 +189,22 @@ TEST_F(LoadSp500, TheShippedFileListsTheWholeIndex) {
                     entry.size() > ticker.size() + 3 && entry == entry.trimmed())
             << entry.toStdString();
     }
-    EXPECT_EQ(app->ticker_listbox->item(0)->text(), QStringLiteral("A - Agilent Technologies"));
-    EXPECT_TRUE(app->tickers.contains(QStringLiteral("BRK.B")));
-    EXPECT_TRUE(app->tickers.contains(QStringLiteral("GOOG")));
-    EXPECT_TRUE(app->tickers.contains(QStringLiteral("GOOGL")));
+    // The index of 2026-08-08, in the source's order (by company name).
+    ASSERT_EQ(app->tickers.size(), 503);
+    EXPECT_EQ(app->ticker_listbox->item(0)->text(), QStringLiteral("MMM - 3M"));
+    EXPECT_EQ(app->ticker_listbox->item(502)->text(), QStringLiteral("ZTS - Zoetis"));
+    for (const char* listed :
+         {"BRK.B", "GOOG", "GOOGL", "BNY", "FISV", "MRSH", "HONA", "Q", "SNDK", "VRT"}) {
+        EXPECT_TRUE(app->tickers.contains(QString::fromUtf8(listed))) << listed;
+    }
+    for (const char* gone : {"BK", "FI", "MMC", "K", "IPG", "EA", "HOLX"}) {
+        EXPECT_FALSE(app->tickers.contains(QString::fromUtf8(gone))) << gone;
+    }
+    // Names outside ASCII come through whole.
+    EXPECT_EQ(
+        app->ticker_listbox->findItems(QStringLiteral("BF.B - Brown\u2013Forman"), Qt::MatchExactly)
+            .size(),
+        1);
 }
 
 }  // namespace
