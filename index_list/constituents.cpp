@@ -9,137 +9,14 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "util/text.h"
 
 namespace sorvelle {
 
 namespace {
-
-// Checks well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) {
-                low = 0xA0;
-            } else if (lead == 0xED) {
-                high = 0x9F;
-            }
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) {
-                low = 0x90;
-            } else if (lead == 0xF4) {
-                high = 0x8F;
-            }
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto byte = static_cast<unsigned char>(text[i + k]);
-            const unsigned char min = k == 1 ? low : 0x80;
-            const unsigned char max = k == 1 ? high : 0xBF;
-            if (byte < min || byte > max) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
-}
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-// Length in bytes of the UTF-8 sequence that starts with `lead`.
-std::size_t sequence_length(unsigned char lead) {
-    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
-char32_t decode(std::string_view sequence) {
-    const auto lead = static_cast<unsigned char>(sequence[0]);
-    if (sequence.size() == 1) {
-        return lead;
-    }
-    char32_t c = lead & (0x7F >> sequence.size());
-    for (std::size_t k = 1; k < sequence.size(); ++k) {
-        c = (c << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3F);
-    }
-    return c;
-}
-
-// Cuts Unicode white space from both ends of valid UTF-8 text.
-std::string trimmed(std::string_view text) {
-    while (!text.empty()) {
-        const auto length = sequence_length(static_cast<unsigned char>(text.front()));
-        if (!is_white_space(decode(text.substr(0, length)))) {
-            break;
-        }
-        text.remove_prefix(length);
-    }
-    while (!text.empty()) {
-        std::size_t start = text.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
-            --start;
-        }
-        if (!is_white_space(decode(text.substr(start)))) {
-            break;
-        }
-        text.remove_suffix(text.size() - start);
-    }
-    return std::string(text);
-}
-
-bool holds_white_space(std::string_view text) {
-    while (!text.empty()) {
-        const auto length = sequence_length(static_cast<unsigned char>(text.front()));
-        if (is_white_space(decode(text.substr(0, length)))) {
-            return true;
-        }
-        text.remove_prefix(length);
-    }
-    return false;
-}
-
-// The symbol in quotation marks, with control characters written out so that
-// a message stays on one line.
-std::string quoted_symbol(std::string_view symbol) {
-    std::string shown = "symbol \"";
-    for (const char c : symbol) {
-        if (c == '\t') {
-            shown += "\\t";
-        } else if (c == '\n') {
-            shown += "\\n";
-        } else if (c == '\r') {
-            shown += "\\r";
-        } else if (const auto byte = static_cast<unsigned char>(c); byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
-            shown += escaped;
-        } else {
-            shown += c;
-        }
-    }
-    return shown + '"';
-}
 
 // Characters that libcsv skips where no record has begun yet.
 bool is_blank_line(std::string_view line) {
@@ -240,7 +117,8 @@ Constituent take_constituent(const Record& record, const Columns& columns) {
                                 fields_text(count) + "; \"" + column + "\" is field " +
                                 std::to_string(position));
     }
-    return {trimmed(record.fields[columns.symbol]), trimmed(record.fields[columns.name])};
+    return {trim_white_space(record.fields[columns.symbol]),
+            trim_white_space(record.fields[columns.name])};
 }
 
 }  // namespace
@@ -328,43 +206,6 @@ void read_constituents(const std::filesystem::path& file, const ConstituentSink&
         }
     }
     parse_constituents(text, sink);
-}
-
-std::vector<std::string> check_constituents(std::string_view text) {
-    std::vector<std::string> faults;
-    std::unordered_map<std::string, std::size_t> first_line;
-    std::size_t rows = 0;
-    auto fault = [&](std::size_t line, const std::string& what) {
-        faults.push_back("line " + std::to_string(line) + ": " + what);
-    };
-    try {
-        parse_numbered_constituents(text, [&](std::size_t line, const Constituent& constituent) {
-            ++rows;
-            const auto& symbol = constituent.symbol;
-            const auto quoted = quoted_symbol(symbol);
-            if (symbol.empty()) {
-                fault(line, "no symbol");
-            } else if (symbol.find(" - ") != std::string::npos) {
-                fault(line, quoted + " holds \" - \"");
-            } else if (holds_white_space(symbol)) {
-                fault(line, quoted + " holds white space");
-            }
-            const auto [seen, first] = first_line.try_emplace(symbol, line);
-            if (!first && !symbol.empty()) {
-                fault(line, quoted + " already on line " + std::to_string(seen->second));
-            }
-        });
-    } catch (const ConstituentsError& e) {
-        // Reading stopped here, so the row count would mislead.
-        faults.emplace_back(e.what());
-        return faults;
-    }
-    if (rows < fewest_constituents || rows > most_constituents) {
-        faults.push_back(std::to_string(rows) + (rows == 1 ? " row" : " rows") +
-                         "; a constituents list has " + std::to_string(fewest_constituents) +
-                         " to " + std::to_string(most_constituents));
-    }
-    return faults;
 }
 
 }  // namespace sorvelle

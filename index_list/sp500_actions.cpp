@@ -1,10 +1,10 @@
 #include <QListWidget>
 #include <exception>
 
-#include "util/text.h"
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
 #include "index_list/constituents.h"
+#include "util/text.h"
 
 namespace sorvelle {
 

@@ -1,5 +1,6 @@
 #include "util/text.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace sorvelle {
@@ -119,6 +120,44 @@ std::size_t utf8_cut(std::string_view text, std::size_t max_bytes) {
         --cut;
     }
     return cut;
+}
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+std::string trim_white_space(std::string_view text) {
+    while (!text.empty()) {
+        const auto length = std::max<std::size_t>(1, utf8_sequence_length(text));
+        if (!is_white_space(decode_utf8(text.substr(0, length)))) {
+            break;
+        }
+        text.remove_prefix(length);
+    }
+    while (!text.empty()) {
+        std::size_t start = text.size() - 1;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+            --start;
+        }
+        if (!is_white_space(decode_utf8(text.substr(start)))) {
+            break;
+        }
+        text.remove_suffix(text.size() - start);
+    }
+    return std::string(text);
+}
+
+bool holds_white_space(std::string_view text) {
+    while (!text.empty()) {
+        const auto length = std::max<std::size_t>(1, utf8_sequence_length(text));
+        if (is_white_space(decode_utf8(text.substr(0, length)))) {
+            return true;
+        }
+        text.remove_prefix(length);
+    }
+    return false;
 }
 
 std::string one_line(std::string_view text) {

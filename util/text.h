@@ -27,6 +27,16 @@ std::string repaired_utf8(std::string_view text);
 // `text` in two.
 std::size_t utf8_cut(std::string_view text, std::size_t max_bytes);
 
+// Unicode white space: the ASCII controls tab to carriage return, space,
+// U+0085, U+00A0 and the other space separators and line and paragraph separators.
+bool is_white_space(char32_t c);
+
+// Valid UTF-8 `text` without white space at either end.
+std::string trim_white_space(std::string_view text);
+
+// Whether valid UTF-8 `text` holds white space anywhere.
+bool holds_white_space(std::string_view text);
+
 // Line breaks and other control characters become single spaces; none is
 // left at either end.
 std::string one_line(std::string_view text);
