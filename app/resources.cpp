@@ -2,11 +2,13 @@
 
 #include <system_error>
 
+#include "build_config.h"
+
 namespace sorvelle {
 
 std::filesystem::path resource_directory(const std::filesystem::path& program_dir) {
     // bin/sorvelle finds its data in ../share/sorvelle, wherever the prefix lies.
-    const auto installed = program_dir / ".." / "share" / "sorvelle";
+    const auto installed = program_dir / build_config::data_dir_from_program;
     std::error_code ec;
     if (std::filesystem::is_directory(installed, ec)) {
         return installed.lexically_normal();
