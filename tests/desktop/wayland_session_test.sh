@@ -45,12 +45,21 @@ if [ ! -S "$runtime/$socket" ]; then
 fi
 
 # DISPLAY is unset so that nothing could fall back to an X server.
+# WAYLAND_DEBUG logs the client's protocol messages, among them the app id.
 status=0
 env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland \
-  timeout 60 "$tool" wayland || status=$?
+  WAYLAND_DEBUG=client timeout 60 "$tool" wayland 2>"$runtime/client.log" || status=$?
 if [ "$status" -ne 0 ]; then
-  echo "the session on Wayland failed with status $status; weston's log:" >&2
+  echo "the session on Wayland failed with status $status; its messages:" >&2
+  grep -v '^\[' "$runtime/client.log" | tail -50 >&2 || true
+  echo "weston's log:" >&2
   cat "$runtime/weston.log" >&2 || true
+  exit 1
+fi
+# Docks tie the window to its desktop entry through the app id.
+if ! grep -q 'set_app_id("org.sorvelle.Sorvelle")' "$runtime/client.log"; then
+  echo "the window's app id is not org.sorvelle.Sorvelle:" >&2
+  grep 'set_app_id' "$runtime/client.log" >&2 || echo "(no app id was set)" >&2
   exit 1
 fi
 if ! kill -0 "$weston_pid" 2>/dev/null; then
