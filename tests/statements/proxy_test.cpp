@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,17 +84,26 @@ public:
         for (int i = 0; i < 100 && !accepts_connections(port); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        if (!accepts_connections(port)) {
+            stop();
+            throw std::runtime_error("tinyproxy did not listen within 5 s (is it installed?)");
+        }
     }
-    ~TinyProxy() {
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
+    ~TinyProxy() { stop(); }
     TinyProxy(const TinyProxy&) = delete;
     TinyProxy& operator=(const TinyProxy&) = delete;
 
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
     std::string log_text() const { return read_file(log); }
+
+    void stop() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            pid = 0;
+        }
+    }
 
     QTemporaryDir dir;
     std::string log;
