@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <string>
 
@@ -43,12 +45,36 @@ TEST_F(DesktopIdentity, TheWindowCarriesTheIconAndNamesItsDesktopEntry) {
 }
 
 TEST_F(DesktopIdentity, WithoutAnIconThemeTheIconComesFromTheProgram) {
-    // The tests run with no theme that knows the icon, like a build run from build/.
-    EXPECT_FALSE(QIcon::hasThemeIcon(QString::fromLatin1(desktop_file_name)));
+    // No icon theme to search, as for a build run from build/ on a machine without the package.
+    QIcon::setThemeSearchPaths({});
+    QIcon::setFallbackSearchPaths({});
+    ASSERT_FALSE(QIcon::hasThemeIcon(QString::fromLatin1(desktop_file_name)));
     const QString compiled = QStringLiteral(":/icons/") + QString::fromLatin1(desktop_file_name) +
                              QStringLiteral(".svg");
     EXPECT_EQ(read(compiled), read(kPackaging + QStringLiteral("/org.sorvelle.Sorvelle.svg")));
-    EXPECT_FALSE(application_icon().isNull());
+    EXPECT_FALSE(application_icon().pixmap(32, 32).isNull());
+}
+
+TEST_F(DesktopIdentity, AnInstalledIconThemeEntryIsPreferred) {
+    // The layout that the package installs: hicolor/scalable/apps/NAME.svg.
+    QTemporaryDir icons;
+    ASSERT_TRUE(icons.isValid());
+    const QString apps = icons.path() + QStringLiteral("/hicolor/scalable/apps");
+    ASSERT_TRUE(QDir().mkpath(apps));
+    QFile index(icons.path() + QStringLiteral("/hicolor/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write(
+        "[Icon Theme]\nName=Hicolor\nDirectories=scalable/apps\n\n"
+        "[scalable/apps]\nSize=128\nMinSize=16\nMaxSize=512\nType=Scalable\n");
+    index.close();
+    ASSERT_TRUE(QFile::copy(kPackaging + QStringLiteral("/org.sorvelle.Sorvelle.svg"),
+                            apps + QStringLiteral("/org.sorvelle.Sorvelle.svg")));
+    QIcon::setThemeSearchPaths({icons.path()});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+
+    const QIcon icon = application_icon();
+    EXPECT_EQ(icon.name(), QString::fromLatin1(desktop_file_name));
+    EXPECT_FALSE(icon.pixmap(32, 32).isNull());
 }
 
 TEST_F(DesktopIdentity, TheDesktopEntryMatchesTheWindowClassAndIcon) {
