@@ -2,6 +2,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "app/desktop_identity.h"
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
 #include "app/resources.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    sorvelle::apply_desktop_identity(application);
 
     sorvelle::QtMessageBoxes boxes;
     sorvelle::AppEnvironment environment;

@@ -6,14 +6,16 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake pkg-config g++
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libqt6svg6
   libcurl4-openssl-dev ca-certificates
   nlohmann-json3-dev libcsv-dev
   # tests and benchmarks
   libgtest-dev libbenchmark-dev libcpp-httplib-dev libssl-dev openssl
   fonts-dejavu-core fonts-liberation2
   # packaging and desktop integration checks
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream lintian
+  # the window on a headless Wayland compositor, pulls through an HTTPS proxy
+  weston qt6-wayland tinyproxy
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
 )

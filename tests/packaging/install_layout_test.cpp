@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <QTemporaryDir>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,12 +45,19 @@ protected:
         const fs::path program = prefix / "bin" / "sorvelle";
         ASSERT_TRUE(fs::is_regular_file(program)) << program;
         EXPECT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none);
-        for (const char* file : {"share/sorvelle/SP500.csv",
-                                 "share/applications/org.sorvelle.Sorvelle.desktop",
-                                 "share/icons/hicolor/scalable/apps/org.sorvelle.Sorvelle.svg",
-                                 "share/metainfo/org.sorvelle.Sorvelle.metainfo.xml"}) {
+        for (const char* file :
+             {"share/sorvelle/SP500.csv", "share/applications/org.sorvelle.Sorvelle.desktop",
+              "share/icons/hicolor/scalable/apps/org.sorvelle.Sorvelle.svg",
+              "share/metainfo/org.sorvelle.Sorvelle.metainfo.xml", "share/man/man1/sorvelle.1.gz",
+              "share/doc/sorvelle/copyright", "share/doc/sorvelle/changelog.gz"}) {
             EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
         }
+        // The compressed manual page is one that man can format, without warnings.
+        const std::string page = run("MANWIDTH=80 man --warnings -l " +
+                                     quoted(prefix / "share/man/man1/sorvelle.1.gz") + " 2>&1");
+        EXPECT_NE(page.find("api_key.json"), std::string::npos) << page;
+        EXPECT_NE(page.find("https_proxy"), std::string::npos) << page;
+        EXPECT_EQ(page.find("warning"), std::string::npos) << page;
         run("desktop-file-validate " +
             quoted(prefix / "share/applications/org.sorvelle.Sorvelle.desktop") + " 2>&1");
         run("appstreamcli validate --no-net " +
@@ -103,9 +110,28 @@ TEST_F(InstalledLayout, DebianPackage) {
         EXPECT_NE(depends.find(needed), std::string::npos) << needed << " in " << depends;
     }
 
+    // Without Qt's Wayland plugin the window would fall back to XWayland.
+    const std::string recommends = run("dpkg-deb -f " + quoted(package) + " Recommends");
+    EXPECT_NE(recommends.find("qt6-wayland"), std::string::npos) << recommends;
+
     const fs::path unpacked = root / "unpacked";
     run("dpkg-deb -x " + quoted(package) + " " + quoted(unpacked));
     expect_complete(unpacked / "usr");
+
+    // lintian is the distribution's own check; it prints "E: " and "W: " lines
+    // for errors and warnings. setup.sh installs it, so CI always runs this.
+    // A sanitizer build's package is never shipped, so only the normal build's is judged.
+    if (SORVELLE_SANITIZED) {
+        return;
+    }
+    if (std::system("command -v lintian >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "lintian is not installed";
+    }
+    const std::string report =
+        run("lintian --no-cfg --fail-on error,warning " + quoted(package) + " 2>&1");
+    for (const char* level : {"E: ", "W: "}) {
+        EXPECT_EQ(report.find(level), std::string::npos) << report;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+class QGuiApplication;
+
+namespace sorvelle {
+
+// The name of the desktop entry, the icon and the AppStream component: the
+// Wayland app id and the X11 window class tie the window to these.
+inline constexpr char desktop_file_name[] = "org.sorvelle.Sorvelle";
+// The X11 window class (the desktop entry's StartupWMClass).
+inline constexpr char application_name[] = "sorvelle";
+
+// The icon from the desktop's icon theme when it has one (an installed
+// program), otherwise the copy compiled into the program.
+QIcon application_icon();
+
+// Names the desktop entry, fixes the window class and gives every window the
+// program's icon. Call once, right after the application object is made.
+void apply_desktop_identity(QGuiApplication& application);
+
+}  // namespace sorvelle

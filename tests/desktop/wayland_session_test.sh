@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs the window natively on Wayland: a headless Weston of its own, with its
+# own runtime directory and socket, and the session tool with Qt's wayland
+# platform and no fallback. Weston is stopped however the run ends.
+#   wayland_session_test.sh PATH/TO/sorvelle_session
+set -euo pipefail
+tool=$1
+
+if ! command -v weston >/dev/null; then
+  echo "weston is missing (scripts/setup.sh installs it)" >&2
+  exit 1
+fi
+
+runtime=$(mktemp -d)
+chmod 0700 "$runtime"
+weston_pid=
+stop() {
+  if [ -n "$weston_pid" ]; then
+    kill "$weston_pid" 2>/dev/null || true
+    wait "$weston_pid" 2>/dev/null || true
+  fi
+  rm -rf "$runtime"
+}
+trap stop EXIT
+
+socket=sorvelle-test-$$
+# timeout(1) ends Weston even if this script is killed before its trap runs.
+env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" \
+  timeout 100 weston --backend=headless-backend.so --socket="$socket" --idle-time=0 \
+  --log="$runtime/weston.log" &
+weston_pid=$!
+
+for _ in $(seq 100); do
+  [ -S "$runtime/$socket" ] && break
+  if ! kill -0 "$weston_pid" 2>/dev/null; then
+    echo "weston ended before it listened; its log:" >&2
+    cat "$runtime/weston.log" >&2 || true
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ ! -S "$runtime/$socket" ]; then
+  echo "weston made no socket in 10 s" >&2
+  exit 1
+fi
+
+# In a sanitizer build, leaks inside libwayland-client are Qt's plugin's, not ours.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# DISPLAY is unset so that nothing could fall back to an X server.
+# WAYLAND_DEBUG logs the client's protocol messages, among them the app id.
+status=0
+env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland \
+  WAYLAND_DEBUG=client timeout 60 "$tool" wayland 2>"$runtime/client.log" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "the session on Wayland failed with status $status; its messages:" >&2
+  grep -v '^\[' "$runtime/client.log" | tail -50 >&2 || true
+  echo "weston's log:" >&2
+  cat "$runtime/weston.log" >&2 || true
+  exit 1
+fi
+# Docks tie the window to its desktop entry through the app id.
+if ! grep -q 'set_app_id("org.sorvelle.Sorvelle")' "$runtime/client.log"; then
+  echo "the window's app id is not org.sorvelle.Sorvelle:" >&2
+  grep 'set_app_id' "$runtime/client.log" >&2 || echo "(no app id was set)" >&2
+  exit 1
+fi
+if ! kill -0 "$weston_pid" 2>/dev/null; then
+  echo "weston did not outlive the session" >&2
+  exit 1
+fi
+echo "the window ran natively on Wayland and closed cleanly"
