@@ -2,11 +2,15 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 namespace sorvelle {
 
@@ -20,6 +24,64 @@ QString to_qstring(const std::string& text) {
 int text_width(const QFontMetricsF& metrics, const QString& text) {
     return static_cast<int>(std::ceil(metrics.horizontalAdvance(text)));
 }
+
+// Shaping each of the thousands of cells of a pull costs more than all the
+// rest of it. Numbers, dates and times are made of a few characters; when the
+// font shows that every pair of them is exactly as wide as its two halves
+// (no kerning among them), such a text is the sum of its characters.
+constexpr char16_t number_characters[] = u"0123456789,.-: ";
+
+class CellWidths {
+public:
+    explicit CellWidths(const QFont& font) : metrics(font) {
+        static QHash<QString, std::optional<std::array<qreal, 128>>> known;
+        const QString key = font.key();
+        if (const auto found = known.constFind(key); found != known.constEnd()) {
+            advances = *found;
+            return;
+        }
+        std::array<qreal, 128> table{};
+        bool additive = true;
+        for (const char16_t a : std::u16string_view(number_characters)) {
+            table[a] = metrics.horizontalAdvance(QChar(a));
+        }
+        for (const char16_t a : std::u16string_view(number_characters)) {
+            for (const char16_t b : std::u16string_view(number_characters)) {
+                const QChar pair[] = {QChar(a), QChar(b)};
+                additive =
+                    additive && metrics.horizontalAdvance(QString(pair, 2)) == table[a] + table[b];
+            }
+        }
+        if (additive) {
+            advances = table;
+        }
+        known.insert(key, advances);
+    }
+
+    int width(const QString& text) const {
+        if (advances) {
+            qreal sum = 0;
+            bool simple = true;
+            for (const QChar ch : text) {
+                const char16_t c = ch.unicode();
+                if (c >= 128 || (*advances)[c] == 0 ||
+                    std::u16string_view(number_characters).find(c) == std::u16string_view::npos) {
+                    simple = false;
+                    break;
+                }
+                sum += (*advances)[c];
+            }
+            if (simple) {
+                return static_cast<int>(std::ceil(sum));
+            }
+        }
+        return text_width(metrics, text);
+    }
+
+private:
+    QFontMetricsF metrics;
+    std::optional<std::array<qreal, 128>> advances;
+};
 
 }  // namespace
 
@@ -108,7 +170,7 @@ StatementTableView::StatementTableView(StatementTableModel* model, QWidget* pare
 
 // Measured once here, not per paint: a pull's tables can hold thousands of cells.
 void StatementTableView::fit_columns() {
-    const QFontMetricsF cell_metrics(font());
+    const CellWidths cell_widths(font());
     QHeaderView* header = horizontalHeader();
     // A heading is drawn in bold while its column holds the selection.
     QFont heading_font = header->font();
@@ -138,7 +200,7 @@ void StatementTableView::fit_columns() {
         int needed = heading_needs;
         for (int row = 0; row < rows; ++row) {
             const QString text = table_model->index(row, column).data().toString();
-            const int needs = cell_room + text_width(cell_metrics, text);
+            const int needs = cell_room + cell_widths.width(text);
             if (needs > most) {
                 table_model->mark_cut(row, column);
             }
