@@ -91,8 +91,8 @@ void FinancialAnalysisApp::run_guarded(const char* action,
     }
 }
 
-void FinancialAnalysisApp::show_box(BoxKind kind, const QString& text) {
-    env.boxes->show(root.get(), kind, text);
+void FinancialAnalysisApp::show_box(BoxKind kind, const QString& text, const QString& informative) {
+    env.boxes->show(root.get(), kind, text, informative);
 }
 
 }  // namespace sorvelle

@@ -79,7 +79,7 @@ public:
     QFrame* output_frame = nullptr;
 
 private:
-    void show_box(BoxKind kind, const QString& text);
+    void show_box(BoxKind kind, const QString& text, const QString& informative = {});
 
     // Statement requests.
     using TableOperation = void (FinancialAnalysisApp::*)(const nlohmann::ordered_json&);

@@ -1,5 +1,6 @@
 #include "app/message_boxes.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 namespace sorvelle {
@@ -16,7 +17,8 @@ QString box_title(BoxKind kind) {
     return {};
 }
 
-void QtMessageBoxes::show(QWidget* parent, BoxKind kind, const QString& text) {
+void QtMessageBoxes::show(QWidget* parent, BoxKind kind, const QString& text,
+                          const QString& informative) {
     QMessageBox::Icon icon = QMessageBox::Information;
     if (kind == BoxKind::warning) {
         icon = QMessageBox::Warning;
@@ -25,6 +27,13 @@ void QtMessageBoxes::show(QWidget* parent, BoxKind kind, const QString& text) {
     }
     QMessageBox box(icon, box_title(kind), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    if (!informative.isEmpty()) {
+        box.setInformativeText(informative);
+        // The service's words are shown as they are, never read as markup.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextFormat(Qt::PlainText);
+        }
+    }
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

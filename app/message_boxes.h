@@ -16,13 +16,16 @@ QString box_title(BoxKind kind);
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
-    // Shows a modal box and returns once the user has closed it.
-    virtual void show(QWidget* parent, BoxKind kind, const QString& text) = 0;
+    // Shows a modal box and returns once the user has closed it. A non-empty
+    // `informative` is a second paragraph under the text.
+    virtual void show(QWidget* parent, BoxKind kind, const QString& text,
+                      const QString& informative) = 0;
 };
 
 class QtMessageBoxes final : public MessageBoxes {
 public:
-    void show(QWidget* parent, BoxKind kind, const QString& text) override;
+    void show(QWidget* parent, BoxKind kind, const QString& text,
+              const QString& informative) override;
 };
 
 }  // namespace sorvelle

@@ -30,7 +30,7 @@ using json = nlohmann::ordered_json;
 // Counts boxes instead of showing them; a benchmark that shows one has failed.
 class CountingBoxes final : public MessageBoxes {
 public:
-    void show(QWidget*, BoxKind, const QString&) override { ++shown; }
+    void show(QWidget*, BoxKind, const QString&, const QString&) override { ++shown; }
     int shown = 0;
 };
 

@@ -32,7 +32,7 @@ constexpr int later_pulls = 20;
 
 class CountingBoxes final : public MessageBoxes {
 public:
-    void show(QWidget*, BoxKind, const QString&) override { ++shown; }
+    void show(QWidget*, BoxKind, const QString&, const QString&) override { ++shown; }
     int shown = 0;
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Redraws docs/screenshot.png: the window after a pull of sample answers from
-# the tests' fake service on 127.0.0.1, in a real X server (Xvfb).
+# Redraws docs/screenshot.png: the window after a pull of the statement
+# service's recorded answers (tests/data/service_answers), served by the tests'
+# fake service on 127.0.0.1, in a real X server (Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -3,7 +3,6 @@
 #include <QListWidget>
 #include <exception>
 #include <optional>
-#include <utility>
 
 #include "util/text.h"
 #include "app/financial_analysis_app.h"
@@ -63,30 +62,39 @@ void FinancialAnalysisApp::fetch_ratios_data(const std::string& ticker) {
 
 void FinancialAnalysisApp::fetch_statement(const char* path_segment, const char* empty_text,
                                            TableOperation table, const std::string& ticker) {
-    std::optional<std::pair<BoxKind, QString>> box;
+    struct Box {
+        BoxKind kind;
+        QString text;
+        QString informative;
+    };
+    std::optional<Box> box;
     {
         BusyCursor busy;
         try {
             const HttpAnswer answer = request_statement(path_segment, ticker);
             if (answer.status != 200) {
-                box.emplace(BoxKind::error,
-                            QStringLiteral("Failed to fetch data. Please try again."));
+                // Trying again never helps with a refused key or an exhausted plan;
+                // the service's own words say which it is.
+                box = Box{
+                    BoxKind::error, QStringLiteral("Failed to fetch data. Please try again."),
+                    QString::fromStdString(refusal_reason(answer.status, answer.body, api_key))};
             } else {
                 const auto value = nlohmann::ordered_json::parse(answer.body);
                 if (is_empty_answer(value)) {
-                    box.emplace(BoxKind::info, QString::fromUtf8(empty_text));
+                    box = Box{BoxKind::info, QString::fromUtf8(empty_text), {}};
                 } else {
                     (this->*table)(value);
                 }
             }
         } catch (const std::exception& e) {
-            box.emplace(BoxKind::error,
-                        QStringLiteral("An error occurred: ") +
-                            QString::fromStdString(describe_failure(e.what(), api_key)));
+            box = Box{BoxKind::error,
+                      QStringLiteral("An error occurred: ") +
+                          QString::fromStdString(describe_failure(e.what(), api_key)),
+                      {}};
         }
     }
     if (box) {
-        show_box(box->first, box->second);
+        show_box(box->kind, box->text, box->informative);
     }
 }
 

@@ -146,6 +146,7 @@ TEST_P(FailedStatus, GivesFourErrorBoxesOneAfterTheOther) {
     for (const auto& box : boxes.shown) {
         EXPECT_EQ(box.kind, BoxKind::error);
         EXPECT_EQ(box.title, QStringLiteral("Error"));
+        EXPECT_EQ(box.informative, QStringLiteral("The service answered %1: nope").arg(GetParam()));
     }
     EXPECT_EQ(paths(), legacy_paths("AAPL"));
 }

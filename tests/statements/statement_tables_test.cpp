@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFont>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/financial_analysis_app.h"
@@ -144,11 +147,86 @@ TEST_F(Tables, FourAnswersStandOneUnderTheOther) {
         EXPECT_TRUE(view->verticalHeader()->isHidden());
         EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        EXPECT_EQ(view->columnWidth(0), 200);
-        for (int column = 1; column < view->model()->columnCount(); ++column) {
-            EXPECT_EQ(view->columnWidth(column), 100);
+        int columns_width = 0;
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            const int width = view->columnWidth(column);
+            EXPECT_GE(width, column == 0 ? 200 : 100);
+            EXPECT_LE(width, column == 0 ? 400 : 300);
+            columns_width += width;
         }
-        EXPECT_EQ(view->sizeHint().width(), 200 + 3 * 100 + 2 * view->frameWidth());
+        EXPECT_EQ(view->sizeHint().width(), columns_width + 2 * view->frameWidth());
+    }
+}
+
+TEST_F(Tables, ColumnsWidenForTheirTextsUpToALimitThatShowsTheWholeTextAsATooltip) {
+    make_app();
+    const std::string long_name(600, 'n');
+    const std::string link = "https://example.com/" + std::string(600, 'a');
+    const std::string long_date(600, '9');
+    json records = json::array();
+    records.push_back(json::object({{"date", "2024"}, {"n", 1}}));
+    records.push_back(json::object({{"date", long_date}, {"n", link}}));
+    app->display_financial_data(records);
+    app->display_balance_sheet_data(json::parse(R"([{"date":"2024","n":1}])"));
+    app->display_ratios_data(json::parse(R"([{"date":"2024",")" + long_name + R"(":1.5}])"));
+    const auto tables = placed();
+    ASSERT_EQ(tables.size(), 3u);
+
+    // Short texts keep the least widths.
+    const auto* narrow = tables[1].view;
+    EXPECT_EQ(narrow->columnWidth(0), 200);
+    EXPECT_EQ(narrow->columnWidth(1), 100);
+    EXPECT_EQ(narrow->sizeHint().width(), 300 + 2 * narrow->frameWidth());
+
+    const auto* income = tables[0].view;
+    EXPECT_EQ(income->columnWidth(0), 200);
+    EXPECT_EQ(income->columnWidth(1), 100);
+    EXPECT_EQ(income->columnWidth(2), 300);
+    const auto* model = income->model();
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QString::fromStdString(long_date));
+    // The "date" row repeats the long heading.
+    EXPECT_EQ(model->index(0, 2).data(Qt::ToolTipRole).toString(),
+              QString::fromStdString(long_date));
+    EXPECT_EQ(model->index(1, 2).data(Qt::ToolTipRole).toString(), QString::fromStdString(link));
+    for (const auto& [row, column] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
+        EXPECT_FALSE(model->index(row, column).data(Qt::ToolTipRole).isValid())
+            << row << ", " << column;
+    }
+    EXPECT_FALSE(model->headerData(1, Qt::Horizontal, Qt::ToolTipRole).isValid());
+
+    const auto* ratios_view = tables[2].view;
+    EXPECT_EQ(ratios_view->columnWidth(0), 400);
+    EXPECT_EQ(ratios_view->model()->index(1, 0).data(Qt::ToolTipRole).toString(),
+              QString::fromStdString(long_name));
+    EXPECT_FALSE(ratios_view->model()->index(1, 1).data(Qt::ToolTipRole).isValid());
+}
+
+TEST_F(Tables, ColumnWidthsFollowTheFontInUse) {
+    make_app();
+    const json records =
+        json::parse(R"([{"date":"2024-09-28","researchAndDevelopmentExpenses":391035000000}])");
+    QFont small = app->output_frame->font();
+    small.setPointSize(6);
+    QFont large = small;
+    large.setPointSize(18);
+
+    app->output_frame->setFont(small);
+    app->display_financial_data(records);
+    auto* view = placed().at(0).view;
+    EXPECT_EQ(view->columnWidth(0), 200);
+    EXPECT_EQ(view->columnWidth(1), 100);
+
+    // A table placed in the larger font, and the one already there once the font changes.
+    app->output_frame->setFont(large);
+    app->display_balance_sheet_data(records);
+    const auto tables = placed();
+    ASSERT_EQ(tables.size(), 2u);
+    for (const auto& table : tables) {
+        EXPECT_GT(table.view->columnWidth(0), 200);
+        EXPECT_GT(table.view->columnWidth(1), 100);
+        EXPECT_EQ(table.view->columnWidth(0), tables[1].view->columnWidth(0));
+        EXPECT_EQ(table.view->columnWidth(1), tables[1].view->columnWidth(1));
     }
 }
 

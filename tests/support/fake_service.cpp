@@ -132,10 +132,27 @@ struct FakeService::State {
 
     mutable std::mutex mutex;
     std::map<std::string, FakeAnswer> answers;
+    std::map<std::string, FakeAnswer> prefix_answers;
     FakeAnswer other{404, {}, {}, {}};
     std::chrono::milliseconds connection_delay{0};
     std::vector<RecordedRequest> requests;
     std::set<std::string> connections;
+
+    // Called with the mutex held.
+    const FakeAnswer& answer_for(const std::string& path) const {
+        if (const auto found = answers.find(path); found != answers.end()) {
+            return found->second;
+        }
+        const FakeAnswer* best = &other;
+        std::size_t best_length = 0;
+        for (const auto& [prefix, answer] : prefix_answers) {
+            if (path.starts_with(prefix) && prefix.size() >= best_length) {
+                best = &answer;
+                best_length = prefix.size();
+            }
+        }
+        return *best;
+    }
 
     void handle(const httplib::Request& request, httplib::Response& response) {
         RecordedRequest record;
@@ -152,8 +169,7 @@ struct FakeService::State {
             if (connections.insert(record.connection).second) {
                 wait = connection_delay;
             }
-            const auto found = answers.find(record.path);
-            answer = found != answers.end() ? found->second : other;
+            answer = answer_for(record.path);
             requests.push_back(std::move(record));
         }
         std::this_thread::sleep_for(wait + answer.delay);
@@ -219,6 +235,11 @@ std::filesystem::path FakeService::ca_file() const {
 void FakeService::answer(const std::string& path, FakeAnswer answer) {
     const std::lock_guard lock(state->mutex);
     state->answers[path] = std::move(answer);
+}
+
+void FakeService::answer_under(const std::string& prefix, FakeAnswer answer) {
+    const std::lock_guard lock(state->mutex);
+    state->prefix_answers[prefix] = std::move(answer);
 }
 
 void FakeService::answer_others(FakeAnswer answer) {

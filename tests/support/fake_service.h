@@ -34,8 +34,8 @@ struct RecordedRequest {
 
 // A statement service over HTTPS on 127.0.0.1 and a free port, with a CA and
 // a server certificate made when it starts. Clients trust it by adding
-// ca_file() to their authorities. Paths without an answer of their own get
-// status 404 until answer_others() says otherwise.
+// ca_file() to their authorities. Paths without an answer of their own or of
+// a prefix get status 404 until answer_others() says otherwise.
 class FakeService {
 public:
     // The certificate names `certificate_host`: an IP address entry for an
@@ -50,6 +50,9 @@ public:
     std::filesystem::path ca_file() const;  // PEM; the CA's private key is never written
 
     void answer(const std::string& path, FakeAnswer answer);  // path as decoded
+    // Every path that begins with `prefix` and has no answer of its own; the
+    // longest matching prefix wins.
+    void answer_under(const std::string& prefix, FakeAnswer answer);
     void answer_others(FakeAnswer answer);
     // Waits this long before the first answer on each new connection, like a
     // far-away service's handshake would.

@@ -1,5 +1,6 @@
-// Draws the window after a pull of the sample answers from the fake service,
-// for the README's screenshot: sorvelle_screenshot OUTPUT.png
+// Draws the window after a pull of the statement service's recorded answers,
+// served by the fake service, for the README's screenshot:
+// sorvelle_screenshot OUTPUT.png
 #include <QApplication>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -10,21 +11,14 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/financial_analysis_app.h"
 #include "support/fake_service.h"
+#include "support/recorded_answers.h"
 #include "support/recording_boxes.h"
 
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void settle(int ms) {
     QEventLoop loop;
@@ -42,11 +36,7 @@ int main(int argc, char* argv[]) {
     }
 
     sorvelle::testing::FakeService service;
-    const std::filesystem::path answers = SORVELLE_SAMPLE_ANSWERS;
-    for (const char* kind : {"income-statement", "balance-sheet-statement", "key-metrics", "ratios"}) {
-        service.answer(std::string("/api/v3/") + kind + "/AAPL",
-                       {200, read_file(answers / (std::string(kind) + ".json")), {}, {}});
-    }
+    sorvelle::testing::serve_recorded_statements(service);
 
     sorvelle::testing::RecordingBoxes boxes;
     sorvelle::AppEnvironment env;
@@ -60,7 +50,8 @@ int main(int argc, char* argv[]) {
     app.root->show();
 
     app.load_sp500_tickers();
-    const auto found = app.ticker_listbox->findItems(QStringLiteral("AAPL - "), Qt::MatchStartsWith);
+    const auto found =
+        app.ticker_listbox->findItems(QStringLiteral("AAPL - "), Qt::MatchStartsWith);
     if (found.isEmpty()) {
         std::fprintf(stderr, "no AAPL entry in the constituents list\n");
         return 1;
@@ -69,15 +60,17 @@ int main(int argc, char* argv[]) {
     app.ticker_listbox->scrollToItem(found.front(), QAbstractItemView::PositionAtCenter);
     app.pull_financials();
     if (!boxes.shown.empty()) {
-        std::fprintf(stderr, "the pull showed a box: %s\n", boxes.shown.front().text.toUtf8().constData());
+        std::fprintf(stderr, "the pull showed a box: %s\n",
+                     boxes.shown.front().text.toUtf8().constData());
         return 1;
     }
     settle(300);
 
     if (std::getenv("SORVELLE_SCREENSHOT_DEBUG")) {
-        std::fprintf(stderr, "root %dx%d min %dx%d output %dx%d\n", app.root->width(), app.root->height(),
-                     app.root->minimumSizeHint().width(), app.root->minimumSizeHint().height(),
-                     app.output_frame->width(), app.output_frame->height());
+        std::fprintf(stderr, "root %dx%d min %dx%d output %dx%d\n", app.root->width(),
+                     app.root->height(), app.root->minimumSizeHint().width(),
+                     app.root->minimumSizeHint().height(), app.output_frame->width(),
+                     app.output_frame->height());
     }
     QPixmap shot = app.root->grab();
     if (!shot.save(QString::fromLocal8Bit(argv[1]))) {

@@ -1,5 +1,5 @@
 // Runs the program's window on the platform that QT_QPA_PLATFORM names, pulls
-// the sample answers from the fake service and then, like the program, runs
+// the recorded answers from the fake service and then, like the program, runs
 // the event loop until the window is closed:
 //   sorvelle_session EXPECTED_PLATFORM
 // Exits with 0 only if Qt connected to that platform, the window was shown,
@@ -11,22 +11,15 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/desktop_identity.h"
 #include "app/financial_analysis_app.h"
 #include "support/fake_service.h"
+#include "support/recorded_answers.h"
 #include "support/recording_boxes.h"
 
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 int fail(const char* what) {
     std::fprintf(stderr, "sorvelle_session: %s\n", what);
@@ -53,12 +46,7 @@ int main(int argc, char* argv[]) {
     }
 
     sorvelle::testing::FakeService service;
-    const std::filesystem::path answers = SORVELLE_SAMPLE_ANSWERS;
-    for (const char* kind :
-         {"income-statement", "balance-sheet-statement", "key-metrics", "ratios"}) {
-        service.answer(std::string("/api/v3/") + kind + "/AAPL",
-                       {200, read_file(answers / (std::string(kind) + ".json")), {}, {}});
-    }
+    sorvelle::testing::serve_recorded_statements(service);
 
     sorvelle::testing::RecordingBoxes boxes;
     sorvelle::AppEnvironment env;
@@ -83,7 +71,8 @@ int main(int argc, char* argv[]) {
         return fail("the pull showed a box");
     }
     const auto tables = app.output_frame->findChildren<QTableView*>();
-    if (tables.size() != 4 || service.requests().size() != 4) {
+    // Four kinds, and the one refusal of the legacy form before them.
+    if (tables.size() != 4 || service.requests().size() != 5) {
         return fail("the pull did not fill four tables");
     }
     std::printf("tables: %d\n", static_cast<int>(tables.size()));
