@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "util/text.h"
-#include "statements/statement_table.h"
 
 namespace sorvelle {
 
@@ -43,7 +42,7 @@ bool has_markup(std::string_view text) {
 // parse is a cut-off document, not a message.
 bool is_plain_text(std::string_view body) {
     const std::string_view text = trimmed(body);
-    if (text.empty() || body.size() > max_plain_reason_bytes || valid_text(body) != body) {
+    if (text.empty() || body.size() > max_plain_reason_bytes || !is_valid_utf8(body)) {
         return false;
     }
     for (const char ch : body) {
@@ -71,18 +70,6 @@ std::optional<std::string> service_reason(std::string_view body) {
         return std::string(body);
     }
     return std::nullopt;
-}
-
-// At most `limit` bytes, never ending inside a character.
-std::string_view cut_at_character(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) {
-        return text;
-    }
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    return text.substr(0, cut);
 }
 
 }  // namespace
@@ -132,8 +119,8 @@ std::string refusal_reason(long status, std::string_view body, std::string_view 
         // The key goes before the cut, so that no piece of it is left at the end.
         const std::string line = describe_failure(lead + std::string(trimmed(*reason)), key);
         if (line.starts_with(lead)) {
-            const auto said = trimmed(
-                cut_at_character(std::string_view(line).substr(lead.size()), max_reason_bytes));
+            const std::string_view rest = std::string_view(line).substr(lead.size());
+            const auto said = trimmed(rest.substr(0, utf8_cut(rest, max_reason_bytes)));
             if (!said.empty()) {
                 return lead + std::string(said);
             }
