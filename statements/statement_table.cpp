@@ -1,6 +1,7 @@
 #include "statements/statement_table.h"
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
