@@ -1,5 +1,6 @@
 #include "app/financial_analysis_app.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -7,16 +8,20 @@
 #include <cstdio>
 #include <exception>
 
-#include "util/text.h"
 #include "app/message_boxes.h"
 #include "app/ticker_list.h"
 #include "app/window_layout.h"
-#include "statements/http_client.h"
+#include "statements/statement_service.h"
+#include "util/text.h"
 
 namespace sorvelle {
 
 FinancialAnalysisApp::FinancialAnalysisApp(AppEnvironment environment)
-    : env(std::move(environment)) {
+    : env(std::move(environment)),
+      statements(std::make_unique<StatementService>(
+          env.service_url, env.extra_ca_bundle,
+          // Keeps the window painting during a request; input waits until the pull ends.
+          [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); })) {
     root = std::make_unique<QWidget>();
     root->setWindowTitle(QStringLiteral("Sorvelle - Dig into some numbies"));
     root->resize(1400, 1000);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 class QFrame;
@@ -16,17 +16,17 @@ class QWidget;
 namespace sorvelle {
 
 class MessageBoxes;
-class HttpClient;
-struct HttpAnswer;
+class StatementService;
+struct StatementKind;
 enum class BoxKind;
 
 // What the program takes from the world around it; main() passes the
 // production values, tests their own.
 struct AppEnvironment {
-    MessageBoxes* boxes = nullptr;               // not owned; outlives the app
-    std::string service_url;                     // base address of the statement service
-    std::filesystem::path extra_ca_bundle;       // trusted besides the system's; empty for none
-    std::filesystem::path resource_dir;          // holds SP500.csv
+    MessageBoxes* boxes = nullptr;          // not owned; outlives the app
+    std::string service_url;                // base address of the statement service
+    std::filesystem::path extra_ca_bundle;  // trusted besides the system's; empty for none
+    std::filesystem::path resource_dir;     // holds SP500.csv
 };
 
 // The one application object: owns the window and all of the program's state.
@@ -80,17 +80,11 @@ public:
 
 private:
     void show_box(BoxKind kind, const QString& text, const QString& informative = {});
-
-    // Statement requests.
-    using TableOperation = void (FinancialAnalysisApp::*)(const nlohmann::ordered_json&);
-    void fetch_statement(const char* path_segment, const char* empty_text, TableOperation table,
-                         const std::string& ticker);
-    HttpAnswer request_statement(const char* path_segment, const std::string& ticker);
-    HttpClient& http_client();
+    void fetch_statement(const StatementKind& kind, const std::string& ticker);
+    void display_statement(const StatementKind& kind, const nlohmann::ordered_json& data);
 
     AppEnvironment env;
-    std::unique_ptr<HttpClient> http;  // one connection for every pull of the run
-    bool current_form_first = false;   // the service refused its "/api/v3/" form this run
+    std::unique_ptr<StatementService> statements;  // the service for every pull of the run
 };
 
 }  // namespace sorvelle

@@ -17,7 +17,7 @@ jobs=$(nproc)
 root=$PWD
 seconds=${1:-}
 
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVELLE_FUZZ=ON \
+cmake --fresh -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVELLE_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz --parallel "$jobs"
 

@@ -11,7 +11,7 @@ if ! command -v xvfb-run >/dev/null || ! command -v xauth >/dev/null; then
     "${sudo[@]}" apt-get update -q >&2
     "${sudo[@]}" apt-get install -y -q --no-install-recommends xvfb xauth >&2
 fi
-cmake -S . -B build >/dev/null
+cmake --fresh -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)" --target sorvelle_screenshot
 mkdir -p docs
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1200x24" \

@@ -18,6 +18,8 @@ packages=(
   weston qt6-wayland tinyproxy
   # sanitizers and fuzzing
   clang libclang-rt-14-dev
+  # the source format check
+  clang-format
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, then runs, stopping at the first failure:
+#  0. a check that every C++ file matches .clang-format,
 #  1. the tests of the normal build (build/),
 #  2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 #     (build-asan/), leak checks included,
@@ -10,13 +11,17 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
+echo "== Source format (.clang-format)" >&2
+find app statements settings index_list util tests bench \( -name '*.cpp' -o -name '*.h' \) \
+  -print0 | xargs -0 clang-format --dry-run --Werror
+
 echo "== Tests" >&2
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --fresh -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$jobs"
 ctest --test-dir build --output-on-failure --parallel "$jobs" | tee build/ctest.log
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVELLE_SANITIZE=ON \
+cmake --fresh -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVELLE_SANITIZE=ON \
   -DSORVELLE_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan --parallel "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -12,6 +12,6 @@ fi
 new=$(realpath "$1")
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build >/dev/null
+cmake --fresh -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)" --target sorvelle_update_constituents >/dev/null
 build/index_list/sorvelle_update_constituents "$new" data/SP500.csv

@@ -5,6 +5,7 @@
 
 #include "app/financial_analysis_app.h"
 #include "statements/number_format.h"
+#include "statements/statement_kinds.h"
 #include "statements/statement_table.h"
 #include "statements/statement_table_model.h"
 
@@ -33,23 +34,27 @@ void place_table(QFrame* output_frame, const StatementTable& table, int row) {
 }  // namespace
 
 void FinancialAnalysisApp::display_financial_data(const nlohmann::ordered_json& data) {
-    empty_output_area(output_frame);
-    place_table(output_frame, build_statement_table(data, "IncomeStmt", &sorvelle::format_number),
-                0);
+    display_statement(statement_kinds[income_statement], data);
 }
 
 void FinancialAnalysisApp::display_balance_sheet_data(const nlohmann::ordered_json& data) {
-    place_table(output_frame, build_statement_table(data, "BalanceSheet", &sorvelle::format_number),
-                1);
+    display_statement(statement_kinds[balance_sheet], data);
 }
 
 void FinancialAnalysisApp::display_key_metrics_data(const nlohmann::ordered_json& data) {
-    place_table(output_frame, build_statement_table(data, "Key Metrics", &sorvelle::format_decimal),
-                2);
+    display_statement(statement_kinds[key_metrics], data);
 }
 
 void FinancialAnalysisApp::display_ratios_data(const nlohmann::ordered_json& data) {
-    place_table(output_frame, build_statement_table(data, "Ratios", &sorvelle::format_decimal), 3);
+    display_statement(statement_kinds[ratios], data);
+}
+
+void FinancialAnalysisApp::display_statement(const StatementKind& kind,
+                                             const nlohmann::ordered_json& data) {
+    if (kind.empties_output_area) {
+        empty_output_area(output_frame);
+    }
+    place_table(output_frame, build_statement_table(data, kind.heading, kind.format), kind.row);
 }
 
 std::string FinancialAnalysisApp::format_number(const nlohmann::ordered_json& value) {
