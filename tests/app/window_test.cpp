@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QKeySequence>
 #include <QPushButton>
 #include <QTest>
 #include <stdexcept>
@@ -21,14 +21,6 @@ const QString kRefused = QStringLiteral("Invalid or duplicate ticker, or maximum
 
 QPushButton* button(const FinancialAnalysisApp& app, const char* label) {
     return find_button(app, QString::fromUtf8(label));
-}
-
-QStringList entries(const FinancialAnalysisApp& app) {
-    QStringList out;
-    for (int i = 0; i < app.ticker_listbox->count(); ++i) {
-        out.append(app.ticker_listbox->item(i)->text());
-    }
-    return out;
 }
 
 class Window : public AppFixture {
@@ -138,7 +130,7 @@ TEST_F(Window, AddTickerTrimsUpperCasesAndEmptiesTheEntry) {
     type_and_add(QStringLiteral("société"));
     type_and_add(QStringLiteral(" brk b "));
     EXPECT_EQ(app->tickers, (QStringList{"AAPL", "SOCIÉTÉ", "BRK B"}));
-    EXPECT_EQ(entries(*app), app->tickers);
+    EXPECT_EQ(list_entries(*app), app->tickers);
     EXPECT_TRUE(app->ticker_entry->text().isEmpty());
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -161,7 +153,7 @@ TEST_F(Window, AddTickerRefusesBlankAndDuplicatesWithOneWarning) {
         EXPECT_EQ(entry_while_box_open, QString::fromUtf8(typed));
         EXPECT_TRUE(app->ticker_entry->text().isEmpty());
         EXPECT_EQ(app->tickers, QStringList{QStringLiteral("MSFT")});
-        EXPECT_EQ(entries(*app), app->tickers);
+        EXPECT_EQ(list_entries(*app), app->tickers);
     }
 }
 
@@ -190,7 +182,7 @@ TEST_F(Window, RemoveTickerTakesTheSymbolOfTheSelectedEntry) {
     click(*app, "Remove from List");
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(app->tickers, (QStringList{"AAPL", "MSFT"}));
-    EXPECT_EQ(entries(*app), app->tickers);
+    EXPECT_EQ(list_entries(*app), app->tickers);
 
     type_and_add(QStringLiteral("mmm"));
     EXPECT_EQ(app->tickers, (QStringList{"AAPL", "MSFT", "MMM"}));

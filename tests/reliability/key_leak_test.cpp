@@ -3,20 +3,18 @@
 
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "util/text.h"
 #include "reliability_support.h"
 #include "statements/http_client.h"
 #include "statements/loopback.h"
+#include "statements/statement_kinds.h"
+#include "util/text.h"
 
 namespace sorvelle::testing {
 namespace {
@@ -28,84 +26,15 @@ using namespace std::chrono_literals;
 // quote, backslash, non-ASCII in two and four bytes, and '+' and '='.
 const std::string kKey = "k&y /?#%\"\\\xC3\xA9\xF0\x9F\x98\x80+=";
 
-std::string unquoted(const std::string& quoted) {
-    return quoted.substr(1, quoted.size() - 2);
-}
-
-std::string upper_hex_escapes(std::string text) {
-    for (std::size_t at = text.find("\\u"); at != std::string::npos;
-         at = text.find("\\u", at + 2)) {
-        for (std::size_t i = at + 2; i < at + 6 && i < text.size(); ++i) {
-            text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-        }
-    }
-    return text;
-}
-
-std::string lower_hex(std::string text) {
-    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
-        for (std::size_t i = at + 1; i < at + 3 && i < text.size(); ++i) {
-            text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-        }
-    }
-    return text;
-}
-
-std::string escaped_slashes(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        out += c == '/' ? std::string("\\/") : std::string(1, c);
-    }
-    return out;
-}
-
-struct KeyForm {
-    const char* name;
-    std::string text;
-};
-
-// The key as it may appear anywhere: plain, percent-encoded with upper- and
-// lower-case digits, and JSON-escaped with its non-ASCII kept or escaped.
-const std::vector<KeyForm>& key_forms() {
-    static const std::vector<KeyForm> forms = [] {
-        const nlohmann::ordered_json value = kKey;
-        const std::string ascii = unquoted(value.dump(-1, ' ', true));
-        return std::vector<KeyForm>{
-            {"plain", kKey},
-            {"percent-encoded", percent_encode(kKey)},
-            {"percent-encoded (lower)", lower_hex(percent_encode(kKey))},
-            {"JSON", unquoted(value.dump())},
-            {"JSON (ASCII)", ascii},
-            {"JSON (ASCII, upper)", upper_hex_escapes(ascii)},
-            {"JSON (ASCII, \\/)", escaped_slashes(ascii)},
-        };
-    }();
-    return forms;
-}
-
+// The key in a given form; see key_forms().
 const std::string& form(const char* name) {
-    for (const auto& f : key_forms()) {
+    static const std::vector<KeyForm> forms = key_forms(kKey);
+    for (const auto& f : forms) {
         if (std::string_view(f.name) == name) {
             return f.text;
         }
     }
     throw std::logic_error("no such form");
-}
-
-// Names of the forms of the key that `text` holds.
-std::vector<std::string> leaks_in(const std::string& text) {
-    std::vector<std::string> found;
-    for (const auto& f : key_forms()) {
-        if (text.find(f.text) != std::string::npos) {
-            found.push_back(f.name);
-        }
-    }
-    return found;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class KeyNeverLeaks : public ServiceFixture {
@@ -114,9 +43,7 @@ protected:
         app.reset();
         auto& a = make_app(url, std::move(ca));
         EXPECT_EQ(a.api_key, kKey);
-        a.ticker_entry->setText(QStringLiteral("AAPL"));
-        a.add_ticker();
-        a.ticker_listbox->setCurrentRow(0);
+        add_and_select(a, "AAPL");
         return a;
     }
 
@@ -129,14 +56,14 @@ protected:
         }
     }
 
-    OwnHome home;
+    TempHome home;
 };
 
 // One walk through every failure path, with a key full of characters that
 // need escaping, then a look at every box, every line on standard error and
 // every file under HOME but the key file.
 TEST_F(KeyNeverLeaks, WhateverFails) {
-    StderrPipe errors;
+    StderrCapture errors;
     const std::string json_key = form("JSON");
     const std::string encoded = percent_encode(kKey);
 
@@ -198,7 +125,7 @@ TEST_F(KeyNeverLeaks, WhateverFails) {
             what = failure.what();
         }
         EXPECT_NE(what.find("time"), std::string::npos) << what;
-        EXPECT_EQ(leaks_in(describe_failure(what, kKey)), std::vector<std::string>{}) << what;
+        expect_no_key(describe_failure(what, kKey), kKey, "the account of a time-out");
     }
 
     // A save that fails: HOME lies under a file.
@@ -210,7 +137,7 @@ TEST_F(KeyNeverLeaks, WhateverFails) {
 
     // An action that fails with the key, in every form, in its account.
     std::string account = "failed:";
-    for (const auto& f : key_forms()) {
+    for (const auto& f : key_forms(kKey)) {
         account += " [" + f.text + "]";
     }
     boxes.on_show = [&account](const ShownBox&) { throw std::runtime_error(account); };
@@ -222,20 +149,50 @@ TEST_F(KeyNeverLeaks, WhateverFails) {
     const std::string written = errors.finish();
     EXPECT_NE(written.find("sorvelle: Save API Key: "), std::string::npos) << written;
     EXPECT_NE(written.find("sorvelle: Remove from List: failed:"), std::string::npos) << written;
-    EXPECT_EQ(leaks_in(written), std::vector<std::string>{}) << written;
+    expect_no_key(written, kKey, "standard error");
     EXPECT_EQ(boxes.shown.size(), 66u);
     for (const auto& box : boxes.shown) {
-        const std::string text = box.text.toStdString();
-        EXPECT_EQ(leaks_in(text), std::vector<std::string>{}) << text;
+        expect_no_key(box.text, kKey, "a box");
     }
     // The one place the key is kept.
-    EXPECT_EQ(read_file(home.key_file()), "{\"api_key\": \"" + form("JSON (ASCII)") + "\"}");
+    EXPECT_EQ(read_bytes(home.key_file()), R"({"api_key": "k&y /?#%\"\\\u00e9\ud83d\ude00+="})");
     for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
         if (entry.is_regular_file() && entry.path() != home.key_file()) {
-            EXPECT_EQ(leaks_in(read_file(entry.path())), std::vector<std::string>{})
-                << entry.path();
+            expect_no_key(read_bytes(entry.path()), kKey, entry.path().string());
         }
     }
+}
+
+// A 4 MiB answer that is not JSON and quotes the key 200,000 times: the JSON
+// reader's account of it reaches the error box without a single copy.
+TEST_F(KeyNeverLeaks, InAHugeAnswerThatQuotesItOverAndOver) {
+    std::string body;
+    for (int i = 0; i < 200'000; ++i) {
+        body += kKey;
+        body += '\n';
+    }
+    ASSERT_LE(body.size(), 4 * mib);
+    body.resize(4 * mib, ' ');
+    service.answer(
+        std::string("/api/v3/") + statement_kinds[income_statement].path_segment + "/AAPL",
+        {200, body, {}, {}});
+    service.answer_others({200, good_records(), {}, {}});
+
+    StderrCapture errors;
+    auto& a = make_app(service.base_url(), service.ca_file());
+    a.api_key = kKey;
+    add_and_select(a, "AAPL");
+    click(a, "Pull Financial Data");
+    app.reset();
+    const std::string written = errors.finish();
+
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, BoxKind::error);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("An error occurred: ")))
+        << boxes.shown[0].text.left(200).toStdString();
+    expect_no_key(boxes.shown[0].text, kKey, "the box");
+    expect_no_key(boxes.shown[0].informative, kKey, "the box's second paragraph");
+    expect_no_key(written, kKey, "standard error");
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "reliability_support.h"
+#include "statements/statement_kinds.h"
 
 namespace sorvelle::testing {
 namespace {
@@ -30,12 +29,6 @@ const QString kBlankKey = QStringLiteral("Please enter a valid API Key.");
 const QString kKeySaved = QStringLiteral("API Key saved successfully.");
 const QString kFailed = QStringLiteral("Failed to fetch data. Please try again.");
 const QString kErrorLead = QStringLiteral("An error occurred: ");
-const char* const kSegments[] = {"income-statement", "balance-sheet-statement", "key-metrics",
-                                 "ratios"};
-const QString kEmptyTexts[] = {QStringLiteral("No financial data found for the ticker."),
-                               QStringLiteral("No balance sheet data found for the ticker."),
-                               QStringLiteral("No key metrics data found for the ticker."),
-                               QStringLiteral("No ratios data found for the ticker.")};
 const std::string kInjected = "injected failure";
 
 // Typed into the ticker entry: valid, blank, lower case, padded, non-ASCII,
@@ -43,10 +36,37 @@ const std::string kInjected = "injected failure";
 const char* const kTyped[] = {"AAPL",    "msft", " ibm ", "brk.b", "",      "   ",  "\t",
                               "société", "日本", "ß",     "x y",   "a - b", "😀",    "T01",
                               "t02",     "GOOG", "nvda",  "A-B",   "amzn",  " tsla"};
-// Typed into the key entry: blank, padded, and characters that need escaping.
-const char* const kKeys[] = {
-    "",           "   ", "demo-key", " padded-key ", "k&y /?#",
-    "q\"uote\\d", "é😀",  "+=%2F",    "\tkey\t",      "a very long key with spaces inside"};
+// A key typed into the key entry, the key then in force and the key file's
+// exact bytes; blank ones leave both alone. Written out by hand, so that a
+// fault of the encoder can't hide behind the same fault here.
+struct TypedKey {
+    const char* typed;
+    const char* key;   // nullptr: refused as blank
+    const char* file;  // the whole key file after the save
+};
+const TypedKey kKeys[] = {
+    {"", nullptr, nullptr},
+    {"   ", nullptr, nullptr},
+    {" \t\n ", nullptr, nullptr},
+    {"demo-key", "demo-key", R"({"api_key": "demo-key"})"},
+    {" padded-key ", "padded-key", R"({"api_key": "padded-key"})"},
+    {"\tkey\t", "key", R"({"api_key": "key"})"},
+    {"a very long key with spaces inside", "a very long key with spaces inside",
+     R"({"api_key": "a very long key with spaces inside"})"},
+    {"k&y /?#", "k&y /?#", R"({"api_key": "k&y /?#"})"},
+    {"+=%2F", "+=%2F", R"({"api_key": "+=%2F"})"},
+    {"q\"uote\\d", "q\"uote\\d", R"({"api_key": "q\"uote\\d"})"},
+    {"k\u00e9y", "k\u00e9y", R"({"api_key": "k\u00e9y"})"},
+    {"\u00e9\U0001F600", "\u00e9\U0001F600", R"({"api_key": "\u00e9\ud83d\ude00"})"},
+    {"\U0001D11Eclef", "\U0001D11Eclef", R"({"api_key": "\ud834\udd1eclef"})"},
+    {"\u20ac\u00ff", "\u20ac\u00ff", R"({"api_key": "\u20ac\u00ff"})"},
+    {"in\tner\nline\rfeed\bback\fform", "in\tner\nline\rfeed\bback\fform",
+     R"({"api_key": "in\tner\nline\rfeed\bback\fform"})"},
+    {"c\x01tl\x1f", "c\x01tl\x1f", R"({"api_key": "c\u0001tl\u001f"})"},
+};
+// The key file some sequences start with.
+const char* const kStoredKey = "stored-key";
+const char* const kStoredKeyFile = R"({"api_key": "stored-key"})";
 
 // The constituents fixture: thirty records, three of them symbols one might type.
 std::string fixture_file() {
@@ -74,18 +94,6 @@ QString symbol_of(const QString& entry) {
     return at < 0 ? entry : entry.left(at);
 }
 
-std::string key_file_bytes(const std::string& key) {
-    return "{\"api_key\": " + nlohmann::ordered_json(key).dump(-1, ' ', true) + "}";
-}
-
-std::optional<std::string> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 enum class Answer { good, status, empty, not_json };
 
 // A box that an action is expected to show; an error box may only need to
@@ -108,7 +116,7 @@ protected:
     // Runs one sequence; returns a failure's description, or nothing.
     std::optional<std::string> run_sequence(std::uint64_t seed);
 
-    OwnHome home{QStringLiteral("/dev/shm")};
+    TempHome home{"/dev/shm"};
     FakeService service;
 };
 
@@ -129,13 +137,13 @@ std::optional<std::string> RandomActions::run_sequence(std::uint64_t seed) {
     std::optional<std::string> file;
     std::string key;
     if (s.chance(30)) {
-        key = "stored-key";
-        file = key_file_bytes(key);
+        key = kStoredKey;
+        file = kStoredKeyFile;
         std::ofstream(home.key_file(), std::ios::binary) << *file;
     }
     boxes.shown.clear();
     boxes.on_show = nullptr;
-    StderrPipe errors;
+    StderrCapture errors;
     std::string expected_errors;
     make_app(service.base_url(), service.ca_file());
     FinancialAnalysisApp& a = *app;
@@ -209,9 +217,9 @@ std::optional<std::string> RandomActions::run_sequence(std::uint64_t seed) {
                 const std::string symbol =
                     symbol_of(entries[static_cast<std::size_t>(row)]).toStdString();
                 s.log << " [answers";
-                for (int kind = 0; kind < 4; ++kind) {
+                for (std::size_t kind = 0; kind < statement_kinds.size(); ++kind) {
                     const std::string path =
-                        std::string("/api/v3/") + kSegments[kind] + "/" + symbol;
+                        std::string("/api/v3/") + statement_kinds[kind].path_segment + "/" + symbol;
                     switch (static_cast<Answer>(s.below(4))) {
                         case Answer::good:
                             service.answer(path, {200, good_records(), {}, {}});
@@ -229,7 +237,9 @@ std::optional<std::string> RandomActions::run_sequence(std::uint64_t seed) {
                             const char* bodies[] = {"[]", "{}", "null", "0", "\"\"", "false"};
                             const char* body = bodies[s.below(std::size(bodies))];
                             service.answer(path, {200, body, {}, {}});
-                            expected.push_back({BoxKind::info, kEmptyTexts[kind]});
+                            expected.push_back(
+                                {BoxKind::info,
+                                 QString::fromUtf8(statement_kinds[kind].empty_text)});
                             s.log << " " << body;
                             break;
                         }
@@ -245,14 +255,14 @@ std::optional<std::string> RandomActions::run_sequence(std::uint64_t seed) {
             }
             default: {
                 button = "Save API Key";
-                const QString typed_key = QString::fromUtf8(kKeys[s.below(std::size(kKeys))]);
-                s.log << " [key '" << typed_key.toStdString() << "']";
-                a.api_key_entry->setText(typed_key);
-                if (typed_key.trimmed().isEmpty()) {
+                const TypedKey& typed_key = kKeys[s.below(std::size(kKeys))];
+                s.log << " [key '" << typed_key.typed << "']";
+                a.api_key_entry->setText(QString::fromUtf8(typed_key.typed));
+                if (typed_key.key == nullptr) {
                     expected.push_back({BoxKind::warning, kBlankKey});
                 } else {
-                    key = typed_key.trimmed().toStdString();
-                    file = key_file_bytes(key);
+                    key = typed_key.key;
+                    file = typed_key.file;
                     expected.push_back({BoxKind::info, kKeySaved});
                 }
                 break;
@@ -286,11 +296,10 @@ std::optional<std::string> RandomActions::run_sequence(std::uint64_t seed) {
                       << expected[i].text.toStdString() << "';";
             }
         }
-        QStringList listed;
+        const QStringList listed = list_entries(a);
         QStringList symbols;
-        for (int i = 0; i < a.ticker_listbox->count(); ++i) {
-            listed.append(a.ticker_listbox->item(i)->text());
-            symbols.append(symbol_of(listed.back()));
+        for (const auto& entry : listed) {
+            symbols.append(symbol_of(entry));
         }
         if (a.tickers != symbols) {
             fault << " tickers '" << a.tickers.join(QLatin1Char('|')).toStdString()
@@ -303,8 +312,8 @@ std::optional<std::string> RandomActions::run_sequence(std::uint64_t seed) {
         if (typed > 20) {
             fault << " " << typed << " entries typed by hand;";
         }
-        if (read_file(home.key_file()) != file) {
-            fault << " key file '" << read_file(home.key_file()).value_or("(none)") << "';";
+        if (read_file_if_any(home.key_file()) != file) {
+            fault << " key file '" << read_file_if_any(home.key_file()).value_or("(none)") << "';";
         }
         if (a.api_key != key) {
             fault << " key in force '" << a.api_key << "', expected '" << key << "';";
@@ -324,12 +333,36 @@ std::optional<std::string> RandomActions::run_sequence(std::uint64_t seed) {
 
 constexpr int kShards = 8;  // each a test of its own, so that ctest can run them side by side
 
+// One fixed seed per shard: every run draws the same sequences, so a red run
+// is red again on any machine.
+constexpr std::uint64_t kShardSeeds[kShards] = {
+    1'729, 31'337, 271'828, 314'159, 8'675'309, 16'180'339, 42'424'242, 141'421'356,
+};
+
+// The seeds of a shard's sequences: many from its fixed seed, and, when
+// SORVELLE_RANDOM_SEQUENCES=N is set, its share of N seeds drawn afresh.
+std::vector<std::uint64_t> shard_seeds(int shard) {
+    std::vector<std::uint64_t> seeds;
+    const std::size_t fixed = sanitized ? 25 : 250;
+    for (std::size_t i = 0; i < fixed; ++i) {
+        seeds.push_back(kShardSeeds[shard] * 100'000 + i);
+    }
+    if (const char* count = std::getenv("SORVELLE_RANDOM_SEQUENCES")) {
+        std::random_device device;
+        const std::size_t extra = std::stoull(count);
+        for (std::size_t i = static_cast<std::size_t>(shard); i < extra; i += kShards) {
+            seeds.push_back((std::uint64_t{device()} << 32) | device());
+        }
+    }
+    return seeds;
+}
+
 class RandomShard : public RandomActions, public ::testing::WithParamInterface<int> {};
 
 // Random sequences of the five buttons, typed tickers, selections and keys;
 // after every action the list, the key and the key file are as the actions
-// say. SORVELLE_RANDOM_SEED replays one sequence, SORVELLE_RANDOM_SEQUENCES
-// sets how many run in all.
+// say. SORVELLE_RANDOM_SEED replays one sequence; SORVELLE_RANDOM_SEQUENCES=N
+// adds N sequences from fresh seeds to the fixed ones.
 TEST_P(RandomShard, KeepTheListTheKeyAndTheKeyFileInStep) {
     std::vector<std::uint64_t> seeds;
     if (const char* replay = std::getenv("SORVELLE_RANDOM_SEED")) {
@@ -338,14 +371,7 @@ TEST_P(RandomShard, KeepTheListTheKeyAndTheKeyFileInStep) {
         }
         seeds.push_back(std::stoull(replay));
     } else {
-        const char* count = std::getenv("SORVELLE_RANDOM_SEQUENCES");
-        const std::size_t sequences = count != nullptr ? std::stoull(count)
-                                      : sanitized      ? 200
-                                                       : 2000;
-        const std::uint64_t base = std::random_device()();
-        for (std::size_t i = 0; i < sequences / kShards; ++i) {
-            seeds.push_back(base * 100'000 + i);
-        }
+        seeds = shard_seeds(GetParam());
     }
     // Start-up's one-time warnings from the platform are not the program's.
     make_app(service.base_url(), service.ca_file());

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <cstddef>
@@ -15,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/financial_analysis_app.h"
@@ -23,6 +20,9 @@
 #include "statements/statement_table_model.h"
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
+#include "support/key_leaks.h"
+#include "support/stderr_capture.h"
+#include "support/temp_home.h"
 
 namespace sorvelle::testing {
 
@@ -76,75 +76,6 @@ inline void print_figure(const std::string& what, double seconds, std::size_t by
     }
 }
 
-// Collects everything written to file descriptor 2 while it lives; a thread
-// drains the pipe so a long text can't block the writer.
-class StderrPipe {
-public:
-    StderrPipe() {
-        std::fflush(stderr);
-        int ends[2];
-        if (::pipe(ends) != 0) {
-            ADD_FAILURE() << "no pipe";
-            return;
-        }
-        saved = ::dup(STDERR_FILENO);
-        ::dup2(ends[1], STDERR_FILENO);
-        ::close(ends[1]);
-        reader = std::thread([this, in = ends[0]] {
-            char chunk[4096];
-            for (ssize_t got; (got = ::read(in, chunk, sizeof chunk)) > 0;) {
-                text.append(chunk, static_cast<std::size_t>(got));
-            }
-            ::close(in);
-        });
-    }
-    ~StderrPipe() { finish(); }
-    StderrPipe(const StderrPipe&) = delete;
-    StderrPipe& operator=(const StderrPipe&) = delete;
-
-    // Restores standard error and returns what was written.
-    const std::string& finish() {
-        if (saved >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved, STDERR_FILENO);  // closes the pipe's last write end
-            ::close(saved);
-            saved = -1;
-            reader.join();
-        }
-        return text;
-    }
-
-private:
-    int saved = -1;
-    std::thread reader;
-    std::string text;
-};
-
-// A HOME of the test's own, restored afterwards.
-class OwnHome {
-public:
-    // `parent`, when it exists, holds the directory: e.g. a memory file system
-    // where the key file's syncs to disk cost nothing.
-    explicit OwnHome(const QString& parent = {})
-        : old(std::getenv("HOME")),
-          dir(!parent.isEmpty() && std::filesystem::is_directory(parent.toStdString())
-                  ? QTemporaryDir(parent + QStringLiteral("/sorvelle-home-XXXXXX"))
-                  : QTemporaryDir()) {
-        EXPECT_TRUE(dir.isValid());
-        ::setenv("HOME", path().c_str(), 1);
-    }
-    ~OwnHome() { ::setenv("HOME", old.c_str(), 1); }
-    OwnHome(const OwnHome&) = delete;
-    OwnHome& operator=(const OwnHome&) = delete;
-
-    std::filesystem::path path() const { return dir.path().toStdString(); }
-    std::filesystem::path key_file() const { return path() / "api_key.json"; }
-
-private:
-    std::string old;
-    QTemporaryDir dir;
-};
-
 inline QList<StatementTableView*> table_views(const FinancialAnalysisApp& app) {
     return app.output_frame->findChildren<StatementTableView*>(Qt::FindDirectChildrenOnly);
 }
@@ -163,9 +94,7 @@ protected:
 
     FinancialAnalysisApp& start_with(const QString& ticker = QStringLiteral("AAPL")) {
         auto& a = make_app(service.base_url(), service.ca_file());
-        a.ticker_entry->setText(ticker);
-        a.add_ticker();
-        a.ticker_listbox->setCurrentRow(a.ticker_listbox->count() - 1);
+        add_and_select(a, ticker);
         return a;
     }
 

@@ -16,7 +16,8 @@
 
 #include "app/financial_analysis_app.h"
 #include "support/app_fixture.h"
-#include "temp_home.h"
+#include "support/stderr_capture.h"
+#include "support/temp_home.h"
 
 namespace sorvelle::testing {
 namespace {
@@ -31,14 +32,6 @@ QString unreadable_text(const fs::path& file) {
                "The API key stored in %1 could not be read. Please enter your API key and save "
                "it again.")
         .arg(QString::fromStdString(file.string()));
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
 }
 
 class ApiKeyStore : public AppFixture {
@@ -221,42 +214,6 @@ private:
     sighandler_t old_handler = SIG_DFL;
 };
 
-// Collects what is written to standard error while it lives. A pipe, unlike a
-// file, is not held to a file-size limit.
-class StderrCapture {
-public:
-    StderrCapture() {
-        std::fflush(stderr);
-        EXPECT_EQ(::pipe(ends), 0);
-        saved = ::dup(STDERR_FILENO);
-        ::dup2(ends[1], STDERR_FILENO);
-        ::close(ends[1]);
-    }
-    ~StderrCapture() { finish(); }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-
-    std::string finish() {
-        if (saved >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved, STDERR_FILENO);
-            ::close(saved);
-            saved = -1;
-            char chunk[4096];
-            for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;) {
-                text.append(chunk, static_cast<std::size_t>(got));
-            }
-            ::close(ends[0]);
-        }
-        return text;
-    }
-
-private:
-    int ends[2] = {-1, -1};
-    int saved = -1;
-    std::string text;
-};
-
 enum class Obstacle { key_path_is_directory, home_under_a_file, write_cut_short };
 
 class FailedSave : public ApiKeyStore, public ::testing::WithParamInterface<Obstacle> {};
@@ -291,7 +248,7 @@ TEST_P(FailedSave, KeepsOldFileAndKeyAndReportsOneLineWithoutTheKey) {
     }
 
     const std::string captured = capture.finish();
-    EXPECT_EQ(names_in(home.dir), std::vector<std::string>{"api_key.json"});
+    EXPECT_EQ(file_names_in(home.path()), std::vector<std::string>{"api_key.json"});
     EXPECT_EQ(a.api_key, "old-key");
     EXPECT_EQ(a.api_key_entry->text(), typed);
     EXPECT_TRUE(boxes.shown.empty());

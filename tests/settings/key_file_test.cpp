@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_home.h"
+#include "support/temp_home.h"
 
 namespace sorvelle::testing {
 namespace {
@@ -22,14 +22,6 @@ unsigned permission_bits(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
 }
 
 struct EncodedCase {
@@ -101,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeyFileRead, MissingFileIsAbsentAndADirectoryIsUnreadable) {
     TempHome home;
     EXPECT_EQ(read_key_file(home.key_file()).state, StoredKeyState::absent);
-    EXPECT_EQ(read_key_file(home.dir / "missing" / "api_key.json").state, StoredKeyState::absent);
+    EXPECT_EQ(read_key_file(home.path() / "missing" / "api_key.json").state,
+              StoredKeyState::absent);
 
     fs::create_directory(home.key_file());
     EXPECT_EQ(read_key_file(home.key_file()).state, StoredKeyState::unreadable);
@@ -131,7 +124,7 @@ TEST(KeyFileWrite, FileIsOwnerOnlyAndNothingElseIsLeftBeside) {
     TempHome home;
     write_key_file(home.key_file(), "first");
     EXPECT_EQ(permission_bits(home.key_file()), 0600u);
-    EXPECT_EQ(names_in(home.dir), std::vector<std::string>{"api_key.json"});
+    EXPECT_EQ(file_names_in(home.path()), std::vector<std::string>{"api_key.json"});
 }
 
 TEST(KeyFileWrite, OldFileWithWiderPermissionsIsReplacedOwnerOnly) {
@@ -143,12 +136,12 @@ TEST(KeyFileWrite, OldFileWithWiderPermissionsIsReplacedOwnerOnly) {
 
     EXPECT_EQ(read_bytes(home.key_file()), R"({"api_key": "new"})");
     EXPECT_EQ(permission_bits(home.key_file()), 0600u);
-    EXPECT_EQ(names_in(home.dir), std::vector<std::string>{"api_key.json"});
+    EXPECT_EQ(file_names_in(home.path()), std::vector<std::string>{"api_key.json"});
 }
 
 TEST(KeyFilePath, IsInTheDirectoryNamedByHome) {
     TempHome home;
-    EXPECT_EQ(key_file_path(), home.dir / "api_key.json");
+    EXPECT_EQ(key_file_path(), home.path() / "api_key.json");
 }
 
 TEST(KeyFilePath, FallsBackToTheAccountDatabaseWhenHomeIsUnset) {

@@ -9,16 +9,13 @@
 #include <string>
 
 #include "app/financial_analysis_app.h"
+#include "statements/statement_kinds.h"
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
-#include "temp_home.h"
+#include "support/temp_home.h"
 
 namespace sorvelle::testing {
 namespace {
-
-const char* const kSegments[] = {"income-statement", "balance-sheet-statement", "key-metrics",
-                                 "ratios"};
-const char* const kHeadings[] = {"IncomeStmt", "BalanceSheet", "Key Metrics", "Ratios"};
 
 class SavedKeyPull : public AppFixture {
 protected:
@@ -50,9 +47,7 @@ TEST_F(SavedKeyPull, ASavedKeyIsCarriedByTheNextPullOverOneConnection) {
     service.answer_others(
         {200, R"([{"date":"2024-09-28","revenue":391035000000,"eps":6.11}])", {}, {}});
     make_app(service.base_url(), service.ca_file());
-    app->ticker_listbox->addItem(QStringLiteral("AAPL"));
-    app->tickers.append(QStringLiteral("AAPL"));
-    app->ticker_listbox->setCurrentRow(0);
+    add_and_select(*app, "AAPL");
 
     app->api_key_entry->setText(QStringLiteral("  fresh key/1  "));
     click(*app, "Save API Key");
@@ -63,12 +58,16 @@ TEST_F(SavedKeyPull, ASavedKeyIsCarriedByTheNextPullOverOneConnection) {
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 4U);
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(requests[i].path, std::string("/api/v3/") + kSegments[i] + "/AAPL");
+        EXPECT_EQ(requests[i].path,
+                  std::string("/api/v3/") + statement_kinds[i].path_segment + "/AAPL");
         EXPECT_EQ(requests[i].param("apikey"), "fresh key/1");
     }
     EXPECT_EQ(service.connections(), 1U);
-    EXPECT_EQ(front_tables(),
-              (QStringList{kHeadings[0], kHeadings[1], kHeadings[2], kHeadings[3]}));
+    QStringList headings;
+    for (const auto& kind : statement_kinds) {
+        headings.append(QString::fromUtf8(kind.heading));
+    }
+    EXPECT_EQ(front_tables(), headings);
 
     // A key typed but not saved changes nothing.
     app->api_key_entry->setText(QStringLiteral("typed only"));

@@ -65,7 +65,7 @@ TEST_P(Formats, GiveTheSameTextUnderEveryLocale) {
     });
 }
 
-// The everyday examples first, then the edges around them.
+// Worked examples of the program's two formats first, then the edges around them.
 INSTANTIATE_TEST_SUITE_P(
     Examples, Formats,
     ::testing::Values(FormatCase{"0", "0", "0.0000"}, FormatCase{"12", "12", "12.0000"},

@@ -21,6 +21,7 @@
 #include "loopback.h"
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
+#include "support/key_leaks.h"
 
 extern char** environ;
 
@@ -158,9 +159,7 @@ protected:
     void pull(bool trust_service) {
         make_app(service.base_url(), trust_service ? service.ca_file() : std::filesystem::path{});
         app->api_key = kKey;
-        app->ticker_listbox->addItem(QStringLiteral("AAPL"));
-        app->tickers.append(QStringLiteral("AAPL"));
-        app->ticker_listbox->setCurrentRow(0);
+        add_and_select(*app, "AAPL");
         click(*app, "Pull Financial Data");
     }
 
@@ -177,7 +176,7 @@ protected:
             EXPECT_EQ(box.kind, BoxKind::error);
             EXPECT_TRUE(box.text.startsWith(kErrorPrefix)) << box.text.toStdString();
             EXPECT_GT(box.text.size(), kErrorPrefix.size());
-            EXPECT_FALSE(box.text.contains(QString::fromLatin1(kKey))) << box.text.toStdString();
+            expect_no_key(box.text, kKey, "a box");
         }
         EXPECT_EQ(tables(), 0);
     }
@@ -203,7 +202,7 @@ TEST_P(ProxyVariable, APullGoesThroughTheProxyTunnel) {
     // One tunnel carried all four requests; the proxy saw no address but the host's.
     const std::string log = proxy.log_text();
     EXPECT_NE(log.find(tunnel_request()), std::string::npos) << log;
-    EXPECT_EQ(log.find(kKey), std::string::npos) << log;
+    expect_no_key(log, kKey, "the proxy's log");
     EXPECT_EQ(log.find("/api/"), std::string::npos) << log;
 }
 

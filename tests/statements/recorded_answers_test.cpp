@@ -7,7 +7,6 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
-#include <QListWidget>
 #include <QStyle>
 #include <QTableView>
 #include <algorithm>
@@ -16,16 +15,15 @@
 #include <vector>
 
 #include "app/financial_analysis_app.h"
-#include "app/ticker_list.h"
+#include "statements/statement_kinds.h"
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
+#include "support/key_leaks.h"
 
 namespace sorvelle::testing {
 namespace {
 
 const QString kFailed = QStringLiteral("Failed to fetch data. Please try again.");
-const QStringList kHeadings = {QStringLiteral("IncomeStmt"), QStringLiteral("BalanceSheet"),
-                               QStringLiteral("Key Metrics"), QStringLiteral("Ratios")};
 
 // A pull of AAPL against the fake service serving what the real one sent.
 class RecordedAnswers : public AppFixture {
@@ -35,9 +33,7 @@ protected:
     FinancialAnalysisApp& start(const std::string& key = "issued-today-0123456789") {
         auto& a = make_app(service.base_url(), service.ca_file());
         a.api_key = key;
-        a.ticker_listbox->addItem(QStringLiteral("AAPL - Apple Inc."));
-        a.tickers.append(QStringLiteral("AAPL"));
-        a.ticker_listbox->setCurrentRow(0);
+        add_and_select(a, "AAPL - Apple Inc.");
         return a;
     }
 
@@ -65,8 +61,8 @@ protected:
     // The paths of one pull by a new key: one refused legacy request, then the current form.
     static std::vector<std::string> first_pull_paths() {
         std::vector<std::string> out = {"/api/v3/income-statement/AAPL"};
-        for (const char* segment : kind_segments) {
-            out.push_back(std::string("/stable/") + segment);
+        for (const auto& kind : statement_kinds) {
+            out.push_back(std::string("/stable/") + kind.path_segment);
         }
         return out;
     }
@@ -95,9 +91,10 @@ TEST_F(RecordedAnswers, ANewKeyPullsFourTablesFromTheCurrentForm) {
     ASSERT_EQ(views.size(), 4u);
     for (std::size_t kind = 0; kind < views.size(); ++kind) {
         const auto* model = views[kind]->model();
-        const auto records = nlohmann::ordered_json::parse(
-            recorded_answer(std::string("stable-") + kind_segments[kind] + "-AAPL.json"));
-        EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), kHeadings[int(kind)]);
+        const auto records = nlohmann::ordered_json::parse(recorded_answer(
+            std::string("stable-") + statement_kinds[kind].path_segment + "-AAPL.json"));
+        EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(),
+                  QString::fromUtf8(statement_kinds[kind].heading));
         ASSERT_EQ(model->columnCount(), 2);
         EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("2024-09-28"));
         // Every member of the record is a row, in the record's order.
@@ -147,10 +144,11 @@ TEST_F(RecordedAnswers, AnUnknownSymbolGivesTheInformationBoxes) {
         EXPECT_TRUE(box.informative.isEmpty());
         texts.append(box.text);
     }
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("No financial data found for the ticker."),
-                                  QStringLiteral("No balance sheet data found for the ticker."),
-                                  QStringLiteral("No key metrics data found for the ticker."),
-                                  QStringLiteral("No ratios data found for the ticker.")}));
+    QStringList empty_texts;
+    for (const auto& kind : statement_kinds) {
+        empty_texts.append(QString::fromUtf8(kind.empty_text));
+    }
+    EXPECT_EQ(texts, empty_texts);
     EXPECT_EQ(paths(), first_pull_paths());
 }
 
@@ -176,9 +174,7 @@ TEST_P(RecordedRefusal, GivesFourBoxesWithTheServicesReason) {
         EXPECT_EQ(box.title, QStringLiteral("Error"));
         EXPECT_EQ(box.text, kFailed);
         EXPECT_EQ(box.informative, QString::fromUtf8(refusal.informative));
-        if (!refusal.key.empty()) {
-            EXPECT_FALSE(box.informative.contains(QString::fromStdString(refusal.key)));
-        }
+        expect_no_key(box.informative, refusal.key, "the reason");
     }
     EXPECT_TRUE(tables().empty());
     EXPECT_EQ(paths(), first_pull_paths());

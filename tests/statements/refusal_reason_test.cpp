@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "util/text.h"
 #include "statements/statement_answer.h"
+#include "support/key_leaks.h"
 #include "support/recorded_answers.h"
+#include "util/text.h"
 
 namespace sorvelle::testing {
 namespace {
@@ -111,6 +112,7 @@ TEST(RefusalReasonKey, NeverAppears) {
             const std::string reason = refusal_reason(status, body, key);
             EXPECT_TRUE(reason.starts_with("The service answered " + std::to_string(status) + ": "))
                 << reason;
+            expect_no_key(reason, key, "the reason");
             for (const auto& piece : pieces) {
                 EXPECT_EQ(reason.find(piece), std::string::npos) << piece << " in " << reason;
             }

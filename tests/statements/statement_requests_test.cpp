@@ -12,18 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "util/text.h"
 #include "app/financial_analysis_app.h"
 #include "app/ticker_list.h"
 #include "loopback.h"
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
+#include "support/key_leaks.h"
+#include "support/stderr_capture.h"
+#include "util/text.h"
 
 namespace sorvelle::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
+// Written out by hand: what reaches the service and the user is pinned here.
 const std::vector<std::string> kSegments = {"income-statement", "balance-sheet-statement",
                                             "key-metrics", "ratios"};
 const QStringList kEmptyTexts = {QStringLiteral("No financial data found for the ticker."),
@@ -58,13 +61,15 @@ protected:
         return a;
     }
 
-    void select(const QString& entry) {
-        app->ticker_listbox->addItem(entry);
-        app->tickers.append(symbol_of_entry(entry));
-        app->ticker_listbox->setCurrentRow(app->ticker_listbox->count() - 1);
-    }
+    void select(const char* entry) { add_and_select(*app, entry); }
 
     void pull() { click(*app, "Pull Financial Data"); }
+
+    void start_and_pull_aapl(const std::string& key = "demo-key", bool trusted = true) {
+        start(key, trusted);
+        select("AAPL");
+        pull();
+    }
 
     std::vector<std::string> paths() const {
         std::vector<std::string> out;
@@ -95,7 +100,7 @@ protected:
 
 TEST_F(StatementRequests, NothingSelectedWarnsAndSendsNothing) {
     start();
-    select(QStringLiteral("AAPL"));
+    select("AAPL");
     app->ticker_listbox->clearSelection();
     pull();
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -108,8 +113,8 @@ TEST_F(StatementRequests, NothingSelectedWarnsAndSendsNothing) {
 TEST_F(StatementRequests, RequestsTheFourKindsInOrderForTheEntrysSymbol) {
     service.answer_others({200, kRecords, {}, {}});
     start("key-1");
-    select(QStringLiteral("AAPL"));
-    select(QStringLiteral("MMM - 3M"));
+    select("AAPL");
+    select("MMM - 3M");
     pull();
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(paths(), legacy_paths("MMM"));
@@ -124,7 +129,7 @@ TEST_F(StatementRequests, UsesTheKeyInForceNotTheEntrysText) {
     service.answer_others({200, kRecords, {}, {}});
     auto& a = start("saved");
     a.api_key_entry->setText(QStringLiteral("typed-not-saved"));
-    select(QStringLiteral("AAPL"));
+    select("AAPL");
     pull();
     a.api_key = "saved-later";
     pull();
@@ -139,9 +144,7 @@ class FailedStatus : public StatementRequests, public ::testing::WithParamInterf
 
 TEST_P(FailedStatus, GivesFourErrorBoxesOneAfterTheOther) {
     service.answer_others({GetParam(), R"({"Error Message":"nope"})", {}, {}});
-    start();
-    select(QStringLiteral("AAPL"));
-    pull();
+    start_and_pull_aapl();
     EXPECT_EQ(texts(), QStringList(4, kFailed));
     for (const auto& box : boxes.shown) {
         EXPECT_EQ(box.kind, BoxKind::error);
@@ -157,9 +160,7 @@ class EmptyBody : public StatementRequests, public ::testing::WithParamInterface
 
 TEST_P(EmptyBody, GivesEachKindsInformationBox) {
     service.answer_others({200, GetParam(), {}, {}});
-    start();
-    select(QStringLiteral("AAPL"));
-    pull();
+    start_and_pull_aapl();
     EXPECT_EQ(texts(), kEmptyTexts);
     for (const auto& box : boxes.shown) {
         EXPECT_EQ(box.kind, BoxKind::info);
@@ -175,9 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, EmptyBody,
 TEST_F(StatementRequests, AnEmptyIncomeStatementDoesNotStopTheOthers) {
     service.answer(legacy_path("income-statement", "AAPL"), {200, "[]", {}, {}});
     service.answer_others({200, kRecords, {}, {}});
-    start();
-    select(QStringLiteral("AAPL"));
-    pull();
+    start_and_pull_aapl();
     EXPECT_EQ(texts(), QStringList{kEmptyTexts[0]});
     EXPECT_EQ(paths(), legacy_paths("AAPL"));
 }
@@ -185,9 +184,7 @@ TEST_F(StatementRequests, AnEmptyIncomeStatementDoesNotStopTheOthers) {
 TEST_F(StatementRequests, ABodyThatIsNotJsonIsAnError) {
     service.answer(legacy_path("key-metrics", "AAPL"), {200, "<html>busy</html>", {}, {}});
     service.answer_others({200, kRecords, {}, {}});
-    start();
-    select(QStringLiteral("AAPL"));
-    pull();
+    start_and_pull_aapl();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].kind, BoxKind::error);
     EXPECT_TRUE(boxes.shown[0].text.startsWith(kErrorPrefix)) << boxes.shown[0].text.toStdString();
@@ -200,9 +197,7 @@ TEST_F(StatementRequests, AnObjectIsReportedAsAFailureOfItsKind) {
     service.answer(legacy_path("income-statement", "AAPL"),
                    {200, R"({"Error Message":"Invalid API KEY."})", {}, {}});
     service.answer_others({200, kRecords, {}, {}});
-    start();
-    select(QStringLiteral("AAPL"));
-    pull();
+    start_and_pull_aapl();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].kind, BoxKind::error);
     EXPECT_TRUE(boxes.shown[0].text.startsWith(kErrorPrefix));
@@ -223,25 +218,21 @@ void expect_four_transport_errors(const std::vector<ShownBox>& shown) {
 TEST_F(StatementRequests, NoConnectionGivesFourErrorBoxes) {
     LoopbackSocket nothing_listens(false);
     make_app("https://127.0.0.1:" + std::to_string(nothing_listens.port), service.ca_file());
-    select(QStringLiteral("AAPL"));
+    select("AAPL");
     pull();
     expect_four_transport_errors(boxes.shown);
 }
 
 TEST_F(StatementRequests, AnUntrustedCertificateGivesFourErrorBoxes) {
     service.answer_others({200, kRecords, {}, {}});
-    start("demo-key", false);
-    select(QStringLiteral("AAPL"));
-    pull();
+    start_and_pull_aapl("demo-key", false);
     expect_four_transport_errors(boxes.shown);
     EXPECT_TRUE(service.requests().empty());
 }
 
 TEST_F(StatementRequests, APullAndTheNextShareOneConnection) {
     service.answer_others({200, kRecords, {}, {}});
-    start();
-    select(QStringLiteral("AAPL"));
-    pull();
+    start_and_pull_aapl();
     EXPECT_EQ(service.requests().size(), 4u);
     EXPECT_EQ(service.connections(), 1u);
     pull();
@@ -252,7 +243,7 @@ TEST_F(StatementRequests, APullAndTheNextShareOneConnection) {
 TEST_F(StatementRequests, TheWindowKeepsPaintingUnderABusyCursor) {
     service.answer_others({200, "[]", 300ms, {}});
     start();
-    select(QStringLiteral("AAPL"));
+    select("AAPL");
     std::optional<Qt::CursorShape> during_request;
     QTimer::singleShot(100, [&] {
         const QCursor* cursor = QApplication::overrideCursor();
@@ -283,9 +274,7 @@ protected:
 };
 
 TEST_F(LegacyRefusal, IsAskedAgainInTheCurrentFormAndThenFirstInIt) {
-    start("new key");
-    select(QStringLiteral("AAPL"));
-    pull();
+    start_and_pull_aapl("new key");
     // The current form's answers go on as usual: here, empty ones.
     EXPECT_EQ(texts(), kEmptyTexts);
     std::vector<std::string> expected = {legacy_path("income-statement", "AAPL")};
@@ -309,11 +298,9 @@ TEST_F(LegacyRefusal, IsAskedAgainInTheCurrentFormAndThenFirstInIt) {
     EXPECT_EQ(std::vector<std::string>(second.begin() + 5, second.end()),
               std::vector<std::string>(expected.begin() + 1, expected.end()));
 
-    // Nothing of it is kept: the next run starts with the specified form.
+    // Nothing of it is kept: the next run starts with the legacy form again.
     app.reset();
-    start("new key");
-    select(QStringLiteral("AAPL"));
-    pull();
+    start_and_pull_aapl("new key");
     EXPECT_EQ(paths().at(9), legacy_path("income-statement", "AAPL"));
 }
 
@@ -321,9 +308,7 @@ TEST_F(LegacyRefusal, TheCurrentFormsStatusIsCheckedToo) {
     service.answer(current_path("income-statement"),
                    {402, R"({"Error Message":"Premium"})", {}, {}});
     service.answer(current_path("ratios"), {200, kRecords, {}, {}});
-    start();
-    select(QStringLiteral("AAPL"));
-    pull();
+    start_and_pull_aapl();
     EXPECT_EQ(texts(), (QStringList{kFailed, kEmptyTexts[1], kEmptyTexts[2]}));
 }
 
@@ -332,9 +317,7 @@ TEST_F(LegacyRefusal, OtherRefusalsAreNotAskedAgain) {
         service.answer(legacy_path(segment, "AAPL"),
                        {403, R"({"Error Message":"Invalid API KEY. Legacy Endpoint"})", {}, {}});
     }
-    start();
-    select(QStringLiteral("AAPL"));
-    pull();
+    start_and_pull_aapl();
     EXPECT_EQ(texts(), QStringList(4, kFailed));
     EXPECT_EQ(paths(), legacy_paths("AAPL"));
 }
@@ -354,20 +337,16 @@ TEST_F(StatementRequests, AKeyThatNeedsEscapingArrivesIntactAndNeverShows) {
     service.answer(legacy_path("ratios", "AAPL"),
                    {200, R"({"Error Message":"Invalid API KEY )" + encoded + "\"}", {}, {}});
 
-    ::testing::internal::CaptureStderr();
-    start(key);
-    select(QStringLiteral("AAPL"));
-    pull();
+    StderrCapture capture;
+    start_and_pull_aapl(key);
     app.reset();
     make_app("https://127.0.0.1:" + std::to_string(nothing_listens.port), service.ca_file())
         .api_key = key;
-    select(QStringLiteral("AAPL"));
+    select("AAPL");
     pull();
     app.reset();
-    start(key, false);
-    select(QStringLiteral("AAPL"));
-    pull();
-    const std::string errors = ::testing::internal::GetCapturedStderr();
+    start_and_pull_aapl(key, false);
+    const std::string errors = capture.finish();
 
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 4u);
@@ -376,14 +355,18 @@ TEST_F(StatementRequests, AKeyThatNeedsEscapingArrivesIntactAndNeverShows) {
         EXPECT_NE(request.target.find("apikey=" + encoded), std::string::npos) << request.target;
     }
     EXPECT_GE(boxes.shown.size(), 10u);
-    const std::vector<std::string> forms = {key, encoded, "k&y", "%C3%A9", "\\\xC3\xA9"};
+    // Pieces of the key too, as a cut might leave them.
+    const std::vector<std::string> pieces = {"k&y", "%C3%A9", "\\\xC3\xA9"};
     for (const auto& box : boxes.shown) {
-        for (const auto& form : forms) {
-            EXPECT_FALSE(box.text.contains(QString::fromStdString(form))) << box.text.toStdString();
+        expect_no_key(box.text, key, "a box");
+        for (const auto& piece : pieces) {
+            EXPECT_FALSE(box.text.contains(QString::fromStdString(piece)))
+                << box.text.toStdString();
         }
     }
-    for (const auto& form : forms) {
-        EXPECT_EQ(errors.find(form), std::string::npos) << errors;
+    expect_no_key(errors, key, "standard error");
+    for (const auto& piece : pieces) {
+        EXPECT_EQ(errors.find(piece), std::string::npos) << errors;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/financial_analysis_app.h"
+#include "statements/statement_kinds.h"
 #include "statements/statement_table.h"
 #include "support/app_fixture.h"
 
@@ -138,12 +139,11 @@ TEST_F(Tables, FourAnswersStandOneUnderTheOther) {
                                                {"currentRatio", "0.9880", "0.8794", "1.0746"},
                                                {"quickRatio", "0.0312", "-0.0000", "N/A"}}));
 
-    const char* headings[] = {"IncomeStmt", "BalanceSheet", "Key Metrics", "Ratios"};
     for (int kind = 0; kind < 4; ++kind) {
         const auto* view = tables[static_cast<std::size_t>(kind)].view;
         EXPECT_EQ(tables[static_cast<std::size_t>(kind)].row, kind);
         EXPECT_EQ(view->parentWidget(), app->output_frame);
-        EXPECT_EQ(view->accessibleName(), QString::fromUtf8(headings[kind]));
+        EXPECT_EQ(view->accessibleName(), QString::fromUtf8(statement_kinds[kind].heading));
         EXPECT_TRUE(view->verticalHeader()->isHidden());
         EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);

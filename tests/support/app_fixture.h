@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "app/financial_analysis_app.h"
+#include "app/ticker_list.h"
 #include "support/recording_boxes.h"
 
 namespace sorvelle::testing {
@@ -31,6 +33,41 @@ inline void click(const FinancialAnalysisApp& app, const char* label) {
     }
 }
 
+// Puts an entry into the ticker list as the list's own actions would, with
+// its symbol, and selects it: "AAPL", or "MMM - 3M" as the index list makes it.
+inline void add_and_select(FinancialAnalysisApp& app, const QString& entry) {
+    app.ticker_listbox->addItem(entry);
+    app.tickers.append(symbol_of_entry(entry));
+    app.ticker_listbox->setCurrentRow(app.ticker_listbox->count() - 1);
+}
+
+inline void add_and_select(FinancialAnalysisApp& app, const char* entry) {
+    add_and_select(app, QString::fromUtf8(entry));
+}
+
+// The texts of the ticker list, in order.
+inline QStringList list_entries(const FinancialAnalysisApp& app) {
+    QStringList out;
+    for (int i = 0; i < app.ticker_listbox->count(); ++i) {
+        out.append(app.ticker_listbox->item(i)->text());
+    }
+    return out;
+}
+
+// An app whose boxes `boxes` records, that talks to `service_url`, trusts
+// `extra_ca` besides the system's authorities and finds its resources in
+// `resource_dir`.
+inline std::unique_ptr<FinancialAnalysisApp> make_recording_app(
+    RecordingBoxes& boxes, std::string service_url, std::filesystem::path extra_ca,
+    std::filesystem::path resource_dir) {
+    AppEnvironment env;
+    env.boxes = &boxes;
+    env.service_url = std::move(service_url);
+    env.extra_ca_bundle = std::move(extra_ca);
+    env.resource_dir = std::move(resource_dir);
+    return std::make_unique<FinancialAnalysisApp>(std::move(env));
+}
+
 // An app on the offscreen platform with recorded boxes, a resource directory
 // of its own and a service address that nothing listens on unless a test
 // sets one.
@@ -40,12 +77,8 @@ protected:
 
     FinancialAnalysisApp& make_app(std::string service_url = "https://127.0.0.1:9",
                                    std::filesystem::path extra_ca = {}) {
-        AppEnvironment env;
-        env.boxes = &boxes;
-        env.service_url = std::move(service_url);
-        env.extra_ca_bundle = std::move(extra_ca);
-        env.resource_dir = resource_dir();
-        app = std::make_unique<FinancialAnalysisApp>(std::move(env));
+        app =
+            make_recording_app(boxes, std::move(service_url), std::move(extra_ca), resource_dir());
         return *app;
     }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "statements/statement_kinds.h"
 #include "support/fake_service.h"
 
 namespace sorvelle::testing {
@@ -21,10 +22,6 @@ inline std::string recorded_answer(const std::string& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The path segments of the four kinds, in the order of a pull.
-inline constexpr const char* kind_segments[] = {"income-statement", "balance-sheet-statement",
-                                                "key-metrics", "ratios"};
-
 // The service as a key issued today meets it: every "/api/v3/" request is
 // refused with the recorded 403, and the current form answers each kind with
 // `answer(segment)`.
@@ -32,8 +29,9 @@ template <typename AnswerOf>
 void serve_to_a_new_key(FakeService& service, AnswerOf answer) {
     service.answer_under("/api/v3/",
                          {403, recorded_answer("error-403-legacy-endpoint.json"), {}, {}});
-    for (const char* segment : kind_segments) {
-        service.answer(std::string("/stable/") + segment, answer(std::string(segment)));
+    for (const auto& kind : statement_kinds) {
+        service.answer(std::string("/stable/") + kind.path_segment,
+                       answer(std::string(kind.path_segment)));
     }
 }
 

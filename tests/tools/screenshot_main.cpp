@@ -14,9 +14,7 @@
 #include <string>
 
 #include "app/financial_analysis_app.h"
-#include "support/fake_service.h"
-#include "support/recorded_answers.h"
-#include "support/recording_boxes.h"
+#include "recorded_session.h"
 
 namespace {
 
@@ -35,17 +33,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    sorvelle::testing::FakeService service;
-    sorvelle::testing::serve_recorded_statements(service);
-
-    sorvelle::testing::RecordingBoxes boxes;
-    sorvelle::AppEnvironment env;
-    env.boxes = &boxes;
-    env.service_url = service.base_url();
-    env.extra_ca_bundle = service.ca_file();
-    env.resource_dir = SORVELLE_RESOURCE_DIR;
-    sorvelle::FinancialAnalysisApp app(std::move(env));
-    app.api_key = "screenshot";
+    sorvelle::testing::RecordedSession session("screenshot");
+    const auto& boxes = session.boxes;
+    sorvelle::FinancialAnalysisApp& app = *session.app;
     app.api_key_entry->setText(QStringLiteral("screenshot-key"));
     app.root->show();
 

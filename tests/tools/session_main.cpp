@@ -15,9 +15,7 @@
 
 #include "app/desktop_identity.h"
 #include "app/financial_analysis_app.h"
-#include "support/fake_service.h"
-#include "support/recorded_answers.h"
-#include "support/recording_boxes.h"
+#include "recorded_session.h"
 
 namespace {
 
@@ -45,26 +43,17 @@ int main(int argc, char* argv[]) {
         return fail("the application names no desktop file or has no icon");
     }
 
-    sorvelle::testing::FakeService service;
-    sorvelle::testing::serve_recorded_statements(service);
-
-    sorvelle::testing::RecordingBoxes boxes;
-    sorvelle::AppEnvironment env;
-    env.boxes = &boxes;
-    env.service_url = service.base_url();
-    env.extra_ca_bundle = service.ca_file();
-    env.resource_dir = SORVELLE_RESOURCE_DIR;
-    sorvelle::FinancialAnalysisApp app(std::move(env));
-    app.api_key = "session-key";
+    sorvelle::testing::RecordedSession session("session-key");
+    const auto& service = session.service;
+    const auto& boxes = session.boxes;
+    sorvelle::FinancialAnalysisApp& app = *session.app;
     app.root->show();
     if (!QTest::qWaitForWindowExposed(app.root.get(), 10000)) {
         return fail("the window was never shown");
     }
     std::printf("window shown: %s\n", app.root->windowTitle().toUtf8().constData());
 
-    app.ticker_listbox->addItem(QStringLiteral("AAPL"));
-    app.tickers.append(QStringLiteral("AAPL"));
-    app.ticker_listbox->setCurrentRow(0);
+    sorvelle::testing::add_and_select(app, "AAPL");
     app.pull_financials();
     if (!boxes.shown.empty()) {
         std::fprintf(stderr, "box: %s\n", boxes.shown.front().text.toUtf8().constData());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "statements/request_address.h"
+#include "support/key_leaks.h"
 
 namespace sorvelle {
 namespace {
@@ -142,8 +143,7 @@ TEST(DescribeFailure, TheMarkOfACutTextNeverFormsTheKey) {
                                        std::string(" "), std::string("k."), std::string(".k")}) {
             const std::string text = describe_failure(what + key, key);
             EXPECT_FALSE(text.empty());
-            EXPECT_EQ(text.find(key), std::string::npos) << "key '" << key << "': " << text;
-            EXPECT_EQ(text.find(percent_encode(key)), std::string::npos) << key;
+            testing::expect_no_key(text, key, "the account");
         }
     }
     // Short texts too: a cut text whose end with the mark forms the key.
