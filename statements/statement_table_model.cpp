@@ -9,8 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <optional>
-#include <string_view>
 
 namespace sorvelle {
 
@@ -26,61 +27,97 @@ int text_width(const QFontMetricsF& metrics, const QString& text) {
 }
 
 // Shaping each of the thousands of cells of a pull costs more than all the
-// rest of it. Numbers, dates and times are made of a few characters; when the
-// font shows that every pair of them is exactly as wide as its two halves
-// (no kerning among them), such a text is the sum of its characters.
-constexpr char16_t number_characters[] = u"0123456789,.-: ";
+// rest of it. Numbers, dates and times are made of a few characters; a text
+// of them in which no neighbouring pair is kerned is as wide as the sum of its
+// characters. The pairs are checked one by one, so that a font that kerns,
+// say, "T." still sums its plain numbers.
+constexpr char16_t number_characters[] = u"0123456789,.-: T";
+constexpr int number_kinds = static_cast<int>(std::size(number_characters)) - 1;
+static_assert(number_kinds <= 16, "one bit per pair in a 16-bit mask");
 
-class CellWidths {
-public:
-    explicit CellWidths(const QFont& font) : metrics(font) {
-        static QHash<QString, std::optional<std::array<qreal, 128>>> known;
-        const QString key = font.key();
-        if (const auto found = known.constFind(key); found != known.constEnd()) {
-            advances = *found;
-            return;
+constexpr std::array<std::int8_t, 128> number_kind_table() {
+    std::array<std::int8_t, 128> kinds{};
+    kinds.fill(-1);
+    for (int kind = 0; kind < number_kinds; ++kind) {
+        kinds[number_characters[kind]] = static_cast<std::int8_t>(kind);
+    }
+    return kinds;
+}
+constexpr std::array<std::int8_t, 128> number_kind = number_kind_table();
+
+struct CharacterAdvances {
+    std::array<qreal, number_kinds> advance{};
+    // Bit b of unkerned[a]: the pair a, b is as wide as a and b apart.
+    std::array<std::uint16_t, number_kinds> unkerned{};
+    std::uint16_t usable = 0;
+};
+
+CharacterAdvances measure_characters(const QFontMetricsF& metrics) {
+    CharacterAdvances found;
+    for (int a = 0; a < number_kinds; ++a) {
+        found.advance[a] = metrics.horizontalAdvance(QString(QChar(number_characters[a])));
+        if (found.advance[a] > 0) {
+            found.usable |= static_cast<std::uint16_t>(1u << a);
         }
-        std::array<qreal, 128> table{};
-        bool additive = true;
-        for (const char16_t a : std::u16string_view(number_characters)) {
-            table[a] = metrics.horizontalAdvance(QChar(a));
-        }
-        for (const char16_t a : std::u16string_view(number_characters)) {
-            for (const char16_t b : std::u16string_view(number_characters)) {
-                const QChar pair[] = {QChar(a), QChar(b)};
-                additive =
-                    additive && metrics.horizontalAdvance(QString(pair, 2)) == table[a] + table[b];
+    }
+    for (int a = 0; a < number_kinds; ++a) {
+        for (int b = 0; b < number_kinds; ++b) {
+            const QChar pair[] = {QChar(number_characters[a]), QChar(number_characters[b])};
+            if (metrics.horizontalAdvance(QString(pair, 2)) ==
+                found.advance[a] + found.advance[b]) {
+                found.unkerned[a] |= static_cast<std::uint16_t>(1u << b);
             }
         }
-        if (additive) {
-            advances = table;
+    }
+    return found;
+}
+
+// Widths of texts in one font: numbers by their characters, other texts
+// shaped once each however often they repeat.
+class TextWidths {
+public:
+    explicit TextWidths(const QFont& font) : metrics(font) {
+        // Checking the pairs shapes a few hundred strings: once per font.
+        static QHash<QString, CharacterAdvances> known;
+        const QString key = font.key();
+        auto found = known.constFind(key);
+        if (found == known.constEnd()) {
+            found = known.insert(key, measure_characters(metrics));
         }
-        known.insert(key, advances);
+        characters = *found;
     }
 
-    int width(const QString& text) const {
-        if (advances) {
-            qreal sum = 0;
-            bool simple = true;
-            for (const QChar ch : text) {
-                const char16_t c = ch.unicode();
-                if (c >= 128 || (*advances)[c] == 0 ||
-                    std::u16string_view(number_characters).find(c) == std::u16string_view::npos) {
-                    simple = false;
-                    break;
-                }
-                sum += (*advances)[c];
-            }
-            if (simple) {
-                return static_cast<int>(std::ceil(sum));
-            }
+    int width(const QString& text) {
+        if (const auto sum = sum_of_characters(text)) {
+            return *sum;
         }
-        return text_width(metrics, text);
+        auto found = shaped.constFind(text);
+        if (found == shaped.constEnd()) {
+            found = shaped.insert(text, text_width(metrics, text));
+        }
+        return *found;
     }
 
 private:
+    std::optional<int> sum_of_characters(const QString& text) const {
+        qreal sum = 0;
+        int previous = -1;
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            const int kind = c < 128 ? number_kind[c] : -1;
+            if (kind < 0 || (characters.usable >> kind & 1u) == 0 ||
+                (previous >= 0 && (characters.unkerned[previous] >> kind & 1u) == 0)) {
+                return std::nullopt;
+            }
+            sum += characters.advance[kind];
+            previous = kind;
+        }
+        return static_cast<int>(std::ceil(sum));
+    }
+
     QFontMetricsF metrics;
-    std::optional<std::array<qreal, 128>> advances;
+    CharacterAdvances characters;
+    QHash<QString, int> shaped;
 };
 
 }  // namespace
@@ -143,6 +180,18 @@ QVariant StatementTableModel::headerData(int section, Qt::Orientation orientatio
     return {};
 }
 
+const QString& StatementTableModel::text(int row, int column) const {
+    static const QString none;
+    if (row < 0) {
+        return column >= 0 && column < headings.size() ? headings[column] : none;
+    }
+    if (row >= rowCount() || column < 0) {
+        return none;
+    }
+    const auto& texts = cells[static_cast<std::size_t>(row)];
+    return column < texts.size() ? texts[column] : none;
+}
+
 void StatementTableModel::mark_cut(int row, int column) {
     cut.emplace(row, column);
 }
@@ -170,13 +219,13 @@ StatementTableView::StatementTableView(StatementTableModel* model, QWidget* pare
 
 // Measured once here, not per paint: a pull's tables can hold thousands of cells.
 void StatementTableView::fit_columns() {
-    const CellWidths cell_widths(font());
+    TextWidths cell_widths(font());
     QHeaderView* header = horizontalHeader();
     // A heading is drawn in bold while its column holds the selection.
-    QFont heading_font = header->font();
-    heading_font.setBold(true);
-    const QFontMetricsF heading_metrics(header->font());
-    const QFontMetricsF bold_heading_metrics(heading_font);
+    QFont bold_heading_font = header->font();
+    bold_heading_font.setBold(true);
+    TextWidths heading_widths(header->font());
+    TextWidths bold_heading_widths(bold_heading_font);
     // What the style draws around a text: the item margins and the grid line
     // in a cell, the section margins in a heading.
     const int cell_room =
@@ -190,17 +239,15 @@ void StatementTableView::fit_columns() {
     for (int column = 0; column < table_model->columnCount(); ++column) {
         const int least = column == 0 ? field_width : period_width;
         const int most = column == 0 ? max_field_width : max_period_width;
-        const QString heading = table_model->headerData(column, Qt::Horizontal).toString();
-        const int heading_needs =
-            heading_room + std::max(text_width(heading_metrics, heading),
-                                    text_width(bold_heading_metrics, heading));
+        const QString& heading = table_model->text(-1, column);
+        const int heading_needs = heading_room + std::max(heading_widths.width(heading),
+                                                          bold_heading_widths.width(heading));
         if (heading_needs > most) {
             table_model->mark_cut(-1, column);
         }
         int needed = heading_needs;
         for (int row = 0; row < rows; ++row) {
-            const QString text = table_model->index(row, column).data().toString();
-            const int needs = cell_room + cell_widths.width(text);
+            const int needs = cell_room + cell_widths.width(table_model->text(row, column));
             if (needs > most) {
                 table_model->mark_cut(row, column);
             }

@@ -26,6 +26,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+    // The text shown in a cell, or with row -1 the heading of a column; no
+    // QVariant per cell when a view measures thousands of them.
+    const QString& text(int row, int column) const;
+
     // A cell (or with row -1, a heading) too wide for its column even at the
     // column's largest width shows its whole text as a tooltip.
     void mark_cut(int row, int column);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QtGlobal>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -107,6 +109,38 @@ TEST_F(Model, ViewShowsHeadingsOnlyAndAsksForItsColumnsAndTenRows) {
     EXPECT_EQ(view.sizeHint().height(), view.horizontalHeader()->sizeHint().height() +
                                             10 * view.verticalHeader()->defaultSectionSize() +
                                             frame);
+}
+
+// Numbers, dates and times are measured by their characters rather than
+// shaped; their columns must still be exactly as wide as the shaped texts,
+// also where a font kerns some pairs of those characters.
+TEST_F(Model, ColumnsOfNumbersFitTheirShapedTexts) {
+    const std::vector<std::string> texts = {"1,234,567.8",  "-7,777,777.11", "2024-09-28T10:15",
+                                            "T.T,T-T:T.T,", "11:11 -1.1,",   "Totals of the year"};
+    StatementTable table{"Ratios", {}, {{"n"}}};
+    for (const auto& text : texts) {
+        table.periods.push_back("p");
+        table.rows[0].push_back(text);
+    }
+    for (const char* family : {"DejaVu Sans", "Liberation Sans", "Liberation Serif"}) {
+        StatementTableView view(new StatementTableModel(table), nullptr);
+        QFont font(QString::fromUtf8(family));
+        font.setPixelSize(24);
+        view.setFont(font);
+        const QFontMetricsF metrics(view.font());
+        const auto shaped = [&](const std::string& text) {
+            return static_cast<int>(
+                std::ceil(metrics.horizontalAdvance(QString::fromStdString(text))));
+        };
+        const int last = static_cast<int>(texts.size());
+        const int room = view.columnWidth(last) - shaped(texts.back());
+        for (int column = 1; column <= last; ++column) {
+            const auto& text = texts[static_cast<std::size_t>(column - 1)];
+            ASSERT_GT(view.columnWidth(column), 100) << family << ": " << text;
+            ASSERT_LT(view.columnWidth(column), 300) << family << ": " << text;
+            EXPECT_EQ(view.columnWidth(column), room + shaped(text)) << family << ": " << text;
+        }
+    }
 }
 
 }  // namespace
