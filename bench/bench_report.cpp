@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -178,18 +179,18 @@ int main(int argc, char* argv[]) {
           sp500 && *time_ms(sp500) < 5.0, 3);
     info("  the same, until the list is painted again",
          number(time_ms(entry(micro, "BM_LoadSp500/1")), "ms", 3));
-    info("Four answers parsed, typical 5x40",
-         number(time_ms(entry(micro, "BM_ParseAnswers/0")), "ms", 3));
-    info("Four answers parsed, large 40x120",
-         number(time_ms(entry(micro, "BM_ParseAnswers/1")), "ms", 3));
-    info("Four tables placed, laid out and painted, typical 5x40",
-         number(time_ms(entry(micro, "BM_PlaceTables/0")), "ms", 3));
-    info("Four tables placed, laid out and painted, large 40x120",
-         number(time_ms(entry(micro, "BM_PlaceTables/1")), "ms", 3));
-    info("Four tables built and formatted, typical 5x40",
-         number(time_ms(entry(micro, "BM_BuildTables/0")), "ms", 3));
-    info("Four tables built and formatted, large 40x120",
-         number(time_ms(entry(micro, "BM_BuildTables/1")), "ms", 3));
+    for (const auto& [label, name] : {
+             std::pair{"Four answers parsed, typical 5x40", "BM_ParseAnswers/0"},
+             std::pair{"Four answers parsed, large 40x120", "BM_ParseAnswers/1"},
+             std::pair{"Four tables placed, laid out and painted, typical 5x40",
+                       "BM_PlaceTables/0"},
+             std::pair{"Four tables placed, laid out and painted, large 40x120",
+                       "BM_PlaceTables/1"},
+             std::pair{"Four tables built and formatted, typical 5x40", "BM_BuildTables/0"},
+             std::pair{"Four tables built and formatted, large 40x120", "BM_BuildTables/1"},
+         }) {
+        info(label, number(time_ms(entry(micro, name)), "ms", 3));
+    }
     auto per_value = [&](const char* name) -> std::optional<double> {
         const auto b = entry(micro, name);
         const auto items = counter(b, "items_per_second");
