@@ -19,7 +19,7 @@ seconds=${1:-}
 
 cmake --fresh -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVELLE_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz --parallel "$jobs"
+cmake --build build-fuzz --parallel "$jobs" >&2
 
 # Executions per target in the fixed run; the request address target is the
 # slowest per input.
