@@ -153,10 +153,8 @@ QVariant StatementTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     switch (role) {
-        case Qt::DisplayRole: {
-            const auto& row = cells[static_cast<std::size_t>(index.row())];
-            return index.column() < row.size() ? row[index.column()] : QString();
-        }
+        case Qt::DisplayRole:
+            return text(index.row(), index.column());
         case Qt::ToolTipRole:
             if (cut.contains({index.row(), index.column()})) {
                 return data(index, Qt::DisplayRole);
