@@ -134,12 +134,17 @@ void BM_Pull(benchmark::State& state, AnswerSize size) {
     state.counters["peak_rss_mib"] = peak_rss_mib();
 }
 
-const auto* const typical = benchmark::RegisterBenchmark("BM_Pull/typical", BM_Pull, typical_answer)
-                                -> Iterations(later_pulls) -> UseManualTime()
-                                    -> Unit(benchmark::kMillisecond);
-const auto* const large = benchmark::RegisterBenchmark("BM_Pull/large", BM_Pull, large_answer)
-                              -> Iterations(later_pulls) -> UseManualTime()
-                                  -> Unit(benchmark::kMillisecond);
+// One setting a statement, so that no chain of calls needs breaking across lines.
+auto* register_pull(const char* name, AnswerSize answer) {
+    auto* bench = benchmark::RegisterBenchmark(name, BM_Pull, answer);
+    bench->Iterations(later_pulls);
+    bench->UseManualTime();
+    bench->Unit(benchmark::kMillisecond);
+    return bench;
+}
+
+const auto* const typical = register_pull("BM_Pull/typical", typical_answer);
+const auto* const large = register_pull("BM_Pull/large", large_answer);
 
 }  // namespace
 }  // namespace sorvelle::bench

@@ -115,7 +115,7 @@ StoredKey read_key_file(const std::filesystem::path& path) {
         }
         return {StoredKeyState::unreadable, {}};
     }
-    struct stat status {};
+    struct stat status = {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_size > static_cast<off_t>(max_key_file_bytes)) {
         return {StoredKeyState::unreadable, {}};

@@ -33,8 +33,8 @@ const std::string kInjected = "injected failure";
 
 // Typed into the ticker entry: valid, blank, lower case, padded, non-ASCII,
 // inner spaces and the entry separator itself.
-const char* const kTyped[] = {"AAPL",    "msft", " ibm ", "brk.b", "",      "   ",  "\t",
-                              "société", "日本", "ß",     "x y",   "a - b", "😀",    "T01",
+const char* const kTyped[] = {"AAPL",    "msft", " ibm ", "brk.b", "",      "   ",        "\t",
+                              "société", "日本", "ß",     "x y",   "a - b", "\U0001F600", "T01",
                               "t02",     "GOOG", "nvda",  "A-B",   "amzn",  " tsla"};
 // A key typed into the key entry, the key then in force and the key file's
 // exact bytes; blank ones leave both alone. Written out by hand, so that a

@@ -143,7 +143,7 @@ class BlankEntry : public ApiKeyStore, public ::testing::WithParamInterface<cons
 TEST_P(BlankEntry, WarnsAndLeavesFileAndKeyAlone) {
     const std::string old_file = R"({"api_key": "old-key", "note": "written by hand"})";
     write_bytes(home.key_file(), old_file);
-    struct stat before {};
+    struct stat before = {};
     ASSERT_EQ(::stat(home.key_file().c_str(), &before), 0);
     auto& a = make_app();
 
@@ -154,7 +154,7 @@ TEST_P(BlankEntry, WarnsAndLeavesFileAndKeyAlone) {
     EXPECT_EQ(boxes.shown[0].text, kBlank);
     EXPECT_EQ(a.api_key, "old-key");
     EXPECT_EQ(read_bytes(home.key_file()), old_file);
-    struct stat after {};
+    struct stat after = {};
     ASSERT_EQ(::stat(home.key_file().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
 }

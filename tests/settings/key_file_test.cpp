@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 unsigned permission_bits(const fs::path& path) {
-    struct stat info {};
+    struct stat info = {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0);
     return info.st_mode & 07777;
 }
