@@ -13,8 +13,8 @@ inline constexpr char desktop_file_name[] = "org.sorvelle.Sorvelle";
 // The X11 window class (the desktop entry's StartupWMClass).
 inline constexpr char application_name[] = "sorvelle";
 
-// The icon from the desktop's icon theme when it has one (an installed
-// program), otherwise the copy compiled into the program.
+// The icon as the program carries it: the PNG renditions compiled in, one a
+// size, the same that the hicolor theme gets beside the SVG.
 QIcon application_icon();
 
 // Names the desktop entry, fixes the window class and gives every window the

@@ -4,7 +4,7 @@
 # Exits with 1 when a target is missed. Traffic goes to 127.0.0.1 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 # Release at -O2, the optimisation the program ships with (g++ 12 at -O3 also
 # warns falsely with -Wrestrict about short texts joined to strings).
 cmake --fresh -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \

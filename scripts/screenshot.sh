@@ -4,13 +4,7 @@
 # fake service on 127.0.0.1, in a real X server (Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-if ! command -v xvfb-run >/dev/null || ! command -v xauth >/dev/null; then
-    sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -q >&2
-    "${sudo[@]}" apt-get install -y -q --no-install-recommends xvfb xauth >&2
-fi
+scripts/setup.sh test
 cmake --fresh -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)" --target sorvelle_screenshot
 mkdir -p docs

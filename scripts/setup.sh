@@ -1,26 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and packaging need.
-# Does nothing when everything is already there.
+# setup.sh run|test: installs the Debian packages that building and running
+# need ("run"), or those and what the tests, the sanitizer and fuzz builds and
+# the package checks need ("test"). Does nothing when everything is there.
+# Every name exists on Debian 12 and on Debian 13, without a version in it.
 set -euo pipefail
 
-packages=(
-  # build
-  build-essential cmake pkg-config g++
-  qt6-base-dev libgl-dev libqt6svg6
+run_packages=(
+  g++ make cmake pkg-config
+  qt6-base-dev
   libcurl4-openssl-dev ca-certificates
   nlohmann-json3-dev libcsv-dev
+  # the heading's Arial, through its metric-compatible stand-in
+  fonts-liberation
+)
+
+test_packages=(
   # tests and benchmarks
   libgtest-dev libbenchmark-dev libcpp-httplib-dev libssl-dev openssl
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core
+  # the window on a real X server, and its icon as the window manager reads it
+  xvfb xauth x11-utils
   # packaging and desktop integration checks
   dpkg-dev file desktop-file-utils appstream lintian
   # the window on a headless Wayland compositor, pulls through an HTTPS proxy
   weston qt6-wayland tinyproxy
   # sanitizers and fuzzing
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
   # the source format check
   clang-format
 )
+
+case "${1:-}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,7 +8,7 @@
 #     a fixed number of executions (scripts/fuzz.sh, build-fuzz/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 jobs=$(nproc)
 
 echo "== Source format (.clang-format)" >&2

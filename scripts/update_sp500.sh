@@ -11,7 +11,7 @@ if [ $# -ne 1 ]; then
 fi
 new=$(realpath "$1")
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 cmake --fresh -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)" --target sorvelle_update_constituents >/dev/null
 build/index_list/sorvelle_update_constituents "$new" data/SP500.csv

@@ -44,19 +44,24 @@ TEST_F(DesktopIdentity, TheWindowCarriesTheIconAndNamesItsDesktopEntry) {
     EXPECT_NE(drawn.pixelColor(32, 32).alpha(), 0);
 }
 
-TEST_F(DesktopIdentity, WithoutAnIconThemeTheIconComesFromTheProgram) {
-    // No icon theme to search, as for a build run from build/ on a machine without the package.
-    QIcon::setThemeSearchPaths({});
-    QIcon::setFallbackSearchPaths({});
-    ASSERT_FALSE(QIcon::hasThemeIcon(QString::fromLatin1(desktop_file_name)));
-    const QString compiled = QStringLiteral(":/icons/") + QString::fromLatin1(desktop_file_name) +
-                             QStringLiteral(".svg");
-    EXPECT_EQ(read(compiled), read(kPackaging + QStringLiteral("/org.sorvelle.Sorvelle.svg")));
-    EXPECT_FALSE(application_icon().pixmap(32, 32).isNull());
+TEST_F(DesktopIdentity, TheIconIsThePackagedPngOfEverySize) {
+    const QIcon icon = application_icon();
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const QString file = QStringLiteral("/%1/org.sorvelle.Sorvelle.png").arg(size);
+        EXPECT_EQ(read(QStringLiteral(":/icons") + file),
+                  read(kPackaging + QStringLiteral("/icons") + file));
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        // Drawn at its own size, the rendition is used as it is, not scaled from another.
+        EXPECT_EQ(
+            icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            QImage(QStringLiteral(":/icons") + file)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
 }
 
-TEST_F(DesktopIdentity, AnInstalledIconThemeEntryIsPreferred) {
-    // The layout that the package installs: hicolor/scalable/apps/NAME.svg.
+TEST_F(DesktopIdentity, ShowingTheIconLoadsNoSvgEngine) {
+    // An installed icon theme with the SVG, as the package leaves it, is not consulted.
     QTemporaryDir icons;
     ASSERT_TRUE(icons.isValid());
     const QString apps = icons.path() + QStringLiteral("/hicolor/scalable/apps");
@@ -72,9 +77,17 @@ TEST_F(DesktopIdentity, AnInstalledIconThemeEntryIsPreferred) {
     QIcon::setThemeSearchPaths({icons.path()});
     QIcon::setThemeName(QStringLiteral("hicolor"));
 
-    const QIcon icon = application_icon();
-    EXPECT_EQ(icon.name(), QString::fromLatin1(desktop_file_name));
-    EXPECT_FALSE(icon.pixmap(32, 32).isNull());
+    make_app();
+    app->root->show();
+    const QIcon icon = app->root->windowIcon();
+    for (const int size : {16, 20, 32, 100, 512}) {
+        EXPECT_FALSE(icon.pixmap(size, size).isNull()) << size;
+    }
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("libQt6Svg")) << "Qt's SVG library is mapped";
+    EXPECT_FALSE(mapped.contains("libqsvg")) << "an SVG plugin is mapped";
 }
 
 TEST_F(DesktopIdentity, TheDesktopEntryMatchesTheWindowClassAndIcon) {

@@ -52,6 +52,12 @@ protected:
               "share/doc/sorvelle/copyright", "share/doc/sorvelle/changelog.gz"}) {
             EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
         }
+        for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+            const std::string dir = std::to_string(size) + "x" + std::to_string(size);
+            const fs::path png =
+                prefix / "share/icons/hicolor" / dir / "apps/org.sorvelle.Sorvelle.png";
+            EXPECT_TRUE(fs::is_regular_file(png)) << png;
+        }
         // The compressed manual page is one that man can format, without warnings.
         const std::string page = run("MANWIDTH=80 man --warnings -l " +
                                      quoted(prefix / "share/man/man1/sorvelle.1.gz") + " 2>&1");
