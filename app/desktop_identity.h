@@ -3,13 +3,15 @@
 #include <QIcon>
 #include <QString>
 
+#include "build_config.h"
+
 class QGuiApplication;
 
 namespace sorvelle {
 
 // The name of the desktop entry, the icon and the AppStream component: the
 // Wayland app id and the X11 window class tie the window to these.
-inline constexpr char desktop_file_name[] = "org.sorvelle.Sorvelle";
+inline constexpr auto& desktop_file_name = build_config::app_id;
 // The X11 window class (the desktop entry's StartupWMClass).
 inline constexpr char application_name[] = "sorvelle";
 

@@ -23,8 +23,7 @@ FinancialAnalysisApp::FinancialAnalysisApp(AppEnvironment environment)
           // Keeps the window painting during a request; input waits until the pull ends.
           [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); })) {
     root = std::make_unique<QWidget>();
-    root->setWindowTitle(QStringLiteral("Sorvelle - Dig into some numbies"));
-    root->resize(1400, 1000);
+    frame_main_window(root.get());
     tickers.clear();
     api_key = get_api_key();
     create_input_section();

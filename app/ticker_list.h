@@ -5,6 +5,7 @@
 
 namespace sorvelle {
 
+// The most symbols the list takes by hand.
 inline constexpr qsizetype max_typed_tickers = 20;
 
 // A typed ticker as the list keeps it: white space cut from both ends and
@@ -12,7 +13,7 @@ inline constexpr qsizetype max_typed_tickers = 20;
 QString normalize_ticker(const QString& typed);
 
 // A candidate is taken when it is not empty, not listed yet (exact comparison)
-// and the list holds fewer than twenty symbols. One holding " - " is refused
+// and the list holds fewer than max_typed_tickers symbols. One holding " - " is refused
 // too: as an entry its symbol would be only the text before it, out of step
 // with `tickers`.
 bool can_add_ticker(const QStringList& tickers, const QString& candidate);

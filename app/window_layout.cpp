@@ -16,6 +16,11 @@
 
 namespace sorvelle {
 
+void frame_main_window(QWidget* root) {
+    root->setWindowTitle(QStringLiteral("Sorvelle - Dig into some numbies"));
+    root->resize(1400, 1000);
+}
+
 namespace {
 
 // The output area asks for 950 x 800 pixels while it is empty; once a table

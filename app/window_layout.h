@@ -20,6 +20,9 @@ struct InputPanel {
     QPushButton* save_button = nullptr;
 };
 
+// Gives the main window its title and the size it opens at.
+void frame_main_window(QWidget* root);
+
 // Lays out the main window's grid and builds the input panel in its first
 // column. The buttons do nothing yet: the application connects them.
 InputPanel build_input_panel(QWidget* root);

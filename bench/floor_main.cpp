@@ -15,8 +15,7 @@ namespace {
 // The same construction as the application's start-up, with buttons that do nothing.
 std::unique_ptr<QWidget> build_window() {
     auto root = std::make_unique<QWidget>();
-    root->setWindowTitle(QStringLiteral("Sorvelle - Dig into some numbies"));
-    root->resize(1400, 1000);
+    sorvelle::frame_main_window(root.get());
     const sorvelle::InputPanel panel = sorvelle::build_input_panel(root.get());
     for (auto* button : {panel.sp500_button, panel.add_button, panel.remove_button,
                          panel.pull_button, panel.save_button}) {

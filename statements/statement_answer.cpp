@@ -1,5 +1,6 @@
 #include "statements/statement_answer.h"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "util/text.h"

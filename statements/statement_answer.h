@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -15,8 +15,8 @@ bool is_empty_answer(const nlohmann::ordered_json& value);
 // JSON object whose "Error Message" begins with "Legacy Endpoint".
 bool is_legacy_refusal(long status, std::string_view body);
 
-// The one line under "Failed to fetch data. Please try again." that says why
-// the service refused a request: "The service answered 402: " and the
+// The one line under the refusal box's fixed text that says why the service
+// refused a request: "The service answered 402: " and the
 // service's own reason, or "The service answered 503." when the body holds
 // none. The reason is the "Error Message" text of a JSON object, or else a
 // body of plain text (valid UTF-8, at most max_plain_reason_bytes, no markup,

@@ -2,6 +2,7 @@
 #include <QGridLayout>
 #include <QWidget>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "app/financial_analysis_app.h"
 #include "statements/number_format.h"

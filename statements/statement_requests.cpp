@@ -2,6 +2,7 @@
 #include <QCursor>
 #include <QListWidget>
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "app/financial_analysis_app.h"

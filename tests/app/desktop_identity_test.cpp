@@ -17,6 +17,8 @@ namespace sorvelle::testing {
 namespace {
 
 const QString kPackaging = QStringLiteral(SORVELLE_PACKAGING_DIR);
+// The desktop entry and the metainfo as the build stamps them.
+const QString kStamped = QStringLiteral(SORVELLE_PACKAGING_BUILD_DIR);
 
 QByteArray read(const QString& path) {
     QFile file(path);
@@ -91,7 +93,7 @@ TEST_F(DesktopIdentity, ShowingTheIconLoadsNoSvgEngine) {
 }
 
 TEST_F(DesktopIdentity, TheDesktopEntryMatchesTheWindowClassAndIcon) {
-    const QString entry_path = kPackaging + QLatin1Char('/') +
+    const QString entry_path = kStamped + QLatin1Char('/') +
                                QString::fromLatin1(desktop_file_name) + QStringLiteral(".desktop");
     ASSERT_TRUE(QFile::exists(entry_path));
     const auto value = [entry = QString::fromUtf8(read(entry_path))](const char* key) {
@@ -108,7 +110,7 @@ TEST_F(DesktopIdentity, TheDesktopEntryMatchesTheWindowClassAndIcon) {
     EXPECT_EQ(value("Exec"), QCoreApplication::applicationName());
 
     const QByteArray metainfo =
-        read(kPackaging + QLatin1Char('/') + QString::fromLatin1(desktop_file_name) +
+        read(kStamped + QLatin1Char('/') + QString::fromLatin1(desktop_file_name) +
              QStringLiteral(".metainfo.xml"));
     EXPECT_TRUE(metainfo.contains("<id>" + QByteArray(desktop_file_name) + "</id>"));
     EXPECT_TRUE(metainfo.contains(">" + QByteArray(desktop_file_name) + ".desktop</launchable>"));

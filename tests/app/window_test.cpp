@@ -129,7 +129,8 @@ TEST_F(Window, AddTickerTrimsUpperCasesAndEmptiesTheEntry) {
     type_and_add(QStringLiteral("  aapl "));
     type_and_add(QStringLiteral("société"));
     type_and_add(QStringLiteral(" brk b "));
-    EXPECT_EQ(app->tickers, (QStringList{"AAPL", "SOCIÉTÉ", "BRK B"}));
+    EXPECT_EQ(app->tickers, (QStringList{QStringLiteral("AAPL"), QStringLiteral("SOCIÉTÉ"),
+                                         QStringLiteral("BRK B")}));
     EXPECT_EQ(list_entries(*app), app->tickers);
     EXPECT_TRUE(app->ticker_entry->text().isEmpty());
     EXPECT_TRUE(boxes.shown.empty());
@@ -181,11 +182,12 @@ TEST_F(Window, RemoveTickerTakesTheSymbolOfTheSelectedEntry) {
     app->ticker_listbox->setCurrentRow(1);
     click(*app, "Remove from List");
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(app->tickers, (QStringList{"AAPL", "MSFT"}));
+    EXPECT_EQ(app->tickers, (QStringList{QStringLiteral("AAPL"), QStringLiteral("MSFT")}));
     EXPECT_EQ(list_entries(*app), app->tickers);
 
     type_and_add(QStringLiteral("mmm"));
-    EXPECT_EQ(app->tickers, (QStringList{"AAPL", "MSFT", "MMM"}));
+    EXPECT_EQ(app->tickers,
+              (QStringList{QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("MMM")}));
 }
 
 TEST_F(Window, RemoveTickerWithNothingSelectedWarns) {
