@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -61,12 +62,12 @@ TableNeeds measure_table(const TableFonts& fonts, int rows, int columns,
 // The width of each column when the table's view shows `room` pixels of it,
 // or every column at its widest when the room isn't known yet:
 // - every column at its widest, if that fits;
-// - else the numbers of every period whole, if they fit: what room is left
-//   goes first to the field names, then to the periods' longer texts, the
-//   narrowest of those first;
-// - else as many periods with whole numbers as fit, but never fewer periods
-//   than 200- and 100-pixel columns would show: where those don't fit whole,
-//   the widest of them are narrowed alike until they do.
+// - else as many periods as fit with their numbers whole, all if they can:
+//   what room they leave goes first to the field names, then to those
+//   periods' longer texts, the narrowest of those first;
+// - but never fewer periods than 200- and 100-pixel columns would show:
+//   where whole numbers would, the widest of those periods are narrowed alike
+//   until they fit.
 std::vector<int> fit_columns(const std::vector<ColumnNeeds>& columns, std::optional<int> room);
 
 }  // namespace sorvelle

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QMargins>
 #include <QStyle>
 #include <optional>
 
@@ -56,7 +57,9 @@ void StatementTableView::fit_columns() {
     // Until a layout or a caller gives the view its size, the room is unknown.
     std::optional<int> room;
     if (testAttribute(Qt::WA_Resized)) {
-        room = viewport()->width();
+        // The viewport's width, also while it waits to be laid out.
+        const QMargins margins = viewportMargins();
+        room = contentsRect().width() - margins.left() - margins.right();
     }
     const std::vector<int> widths = sorvelle::fit_columns(needs.columns, room);
     table_model->clear_cut();
@@ -67,7 +70,9 @@ void StatementTableView::fit_columns() {
                 table_model->mark_cut(row, column);
             }
         }
-        setColumnWidth(column, width);
+        if (columnWidth(column) != width) {
+            setColumnWidth(column, width);
+        }
     }
 }
 
