@@ -9,6 +9,7 @@
 #include "statements/statement_kinds.h"
 #include "statements/statement_table.h"
 #include "statements/statement_table_model.h"
+#include "statements/statement_table_view.h"
 
 namespace sorvelle {
 

@@ -3,7 +3,6 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
-#include <QTableView>
 #include <set>
 #include <utility>
 #include <vector>
@@ -30,8 +29,8 @@ public:
     // QVariant per cell when a view measures thousands of them.
     const QString& text(int row, int column) const;
 
-    // A cell (or with row -1, a heading) too wide for its column even at the
-    // column's largest width shows its whole text as a tooltip.
+    // A cell (or with row -1, a heading) cut to its column's width shows its
+    // whole text as a tooltip.
     void mark_cut(int row, int column);
     void clear_cut();
 
@@ -39,33 +38,6 @@ private:
     QStringList headings;
     std::vector<QStringList> cells;
     std::set<std::pair<int, int>> cut;
-};
-
-// Headings only, no row numbers and no scroll bars; it asks for the width of
-// its columns and the height of its heading and ten rows. Each column is as
-// wide as its widest text needs in the view's own fonts, within its bounds.
-class StatementTableView final : public QTableView {
-    Q_OBJECT
-
-public:
-    static constexpr int field_width = 200;
-    static constexpr int max_field_width = 400;
-    static constexpr int period_width = 100;
-    static constexpr int max_period_width = 300;
-    static constexpr int visible_rows = 10;
-
-    // Takes ownership of the model through Qt parenting.
-    StatementTableView(StatementTableModel* model, QWidget* parent);
-
-    QSize sizeHint() const override;
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void fit_columns();
-
-    StatementTableModel* table_model;
 };
 
 }  // namespace sorvelle

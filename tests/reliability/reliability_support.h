@@ -17,7 +17,7 @@
 
 #include "app/financial_analysis_app.h"
 #include "app/ticker_list.h"
-#include "statements/statement_table_model.h"
+#include "statements/statement_table_view.h"
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
 #include "support/key_leaks.h"

@@ -209,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // No number, date or heading of the recorded tables is elided at its column's
 // width, measured with the fonts the view draws with, at the default
-// application font and at 14 points. A field name too long even for the
-// widest "Field" column shows whole as a tooltip.
+// application font and at 14 points. A field name too long for the widest
+// "Field" column the table can spare shows whole as a tooltip.
 class WholeNumbers : public RecordedAnswers, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
@@ -251,9 +251,12 @@ TEST_P(WholeNumbers, NoTextIsElided) {
         const int heading_margins =
             2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         const auto* model = view->model();
+        // The field names get what the periods leave of the view, up to 400 pixels.
+        const int field_most =
+            std::min(400, view->viewport()->width() - (header->length() - header->sectionSize(0)));
         for (int column = 0; column < model->columnCount(); ++column) {
             const int width = view->columnWidth(column);
-            const int most = column == 0 ? 400 : 300;
+            const int most = column == 0 ? field_most : 300;
             EXPECT_EQ(header->sectionSize(column), width);
             EXPECT_GE(width, column == 0 ? 200 : 100);
             EXPECT_LE(width, most);

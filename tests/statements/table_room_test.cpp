@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHeaderView>
+#include <QStyle>
+#include <QWidget>
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/financial_analysis_app.h"
+#include "statements/statement_kinds.h"
+#include "statements/statement_table_view.h"
+#include "support/app_fixture.h"
+#include "support/fake_service.h"
+#include "support/recorded_answers.h"
+
+namespace sorvelle::testing {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+bool is_address(const QString& text) {
+    return text.startsWith(QLatin1String("https://"));
+}
+
+// The recorded record of a kind once for each year from 2024 back. Keys issued
+// before September 2025 are served on the older address form, whose income
+// statements and balance sheets also carry filing addresses of 80 to 100
+// characters in "link" and "finalLink".
+std::string years_of(const std::string& segment, int years, bool older_form) {
+    const json recorded = json::parse(recorded_answer("stable-" + segment + "-AAPL.json"));
+    const bool with_addresses =
+        older_form && (segment == "income-statement" || segment == "balance-sheet-statement");
+    json answer = json::array();
+    for (int year = 2024; year > 2024 - years; --year) {
+        const std::string y = std::to_string(year);
+        const std::string accession = "0000320193" + y.substr(2) + "000123";
+        json record = recorded.at(0);
+        record["date"] = y + "-09-28";
+        if (record.contains("fiscalYear")) {
+            record["fiscalYear"] = y;
+        }
+        if (with_addresses) {
+            record["link"] = "https://filings.example/Archives/edgar/data/320193/" + accession +
+                             "/0000320193-" + y.substr(2) + "-000123-index.htm";
+            record["finalLink"] = "https://filings.example/Archives/edgar/data/320193/" +
+                                  accession + "/aapl-" + y + "0928.htm";
+        }
+        answer.push_back(std::move(record));
+    }
+    return answer.dump();
+}
+
+struct Room {
+    const char* name;
+    bool older_form;
+    int years;
+    const char* family;
+    bool numbers_whole;  // every number and date in sight
+};
+
+void PrintTo(const Room& room, std::ostream* out) {
+    *out << room.name;
+}
+
+// A pull of AAPL in the window at its default size and font, the font's
+// family aside.
+class TableRoom : public AppFixture, public ::testing::WithParamInterface<Room> {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        QFont font = QApplication::font();
+        font.setFamilies({QString::fromUtf8(GetParam().family)});
+        QApplication::setFont(font);
+    }
+    void TearDown() override {
+        app.reset();
+        QApplication::setFont(original);
+    }
+
+    std::vector<StatementTableView*> pull() {
+        const Room& room = GetParam();
+        if (room.older_form) {
+            for (const auto& kind : statement_kinds) {
+                service.answer(std::string("/api/v3/") + kind.path_segment + "/AAPL",
+                               {200, years_of(kind.path_segment, room.years, true), {}, {}});
+            }
+        } else {
+            serve_to_a_new_key(service, [&](const std::string& segment) {
+                return FakeAnswer{200, years_of(segment, room.years, false), {}, {}};
+            });
+        }
+        auto& a = make_app(service.base_url(), service.ca_file());
+        a.api_key = "issued-in-2024-0123456789";
+        add_and_select(a, "AAPL - Apple Inc.");
+        a.root->show();
+        QCoreApplication::processEvents();
+        click(a, "Pull Financial Data");
+        QCoreApplication::processEvents();
+        std::vector<StatementTableView*> views;
+        for (auto* child : a.output_frame->children()) {
+            if (auto* view = qobject_cast<StatementTableView*>(child)) {
+                views.push_back(view);
+            }
+        }
+        return views;
+    }
+
+    const QFont original = QApplication::font();
+    FakeService service;
+};
+
+TEST_P(TableRoom, PeriodsStayInsideTheOutputAreaWithTheirNumbersWhole) {
+    const Room& room = GetParam();
+    const auto views = pull();
+    ASSERT_TRUE(boxes.shown.empty());
+    ASSERT_EQ(views.size(), 4u);
+    ASSERT_EQ(app->root->size(), QSize(1400, 1000));
+    const QFrame* output = app->output_frame;
+    ASSERT_LE(output->x() + output->width(), app->root->width());
+
+    int addresses = 0;
+    for (const auto* view : views) {
+        const std::string table = view->accessibleName().toStdString();
+        ASSERT_EQ(QFontInfo(view->font()).family(), QString::fromUtf8(room.family));
+        const auto* model = view->model();
+        ASSERT_EQ(model->columnCount(), room.years + 1);
+        const auto right_edge = [&](int column) {
+            const int right = view->columnViewportPosition(column) + view->columnWidth(column);
+            return view->viewport()->mapTo(output, QPoint(right, 0)).x();
+        };
+        int in_sight = 0;
+        while (in_sight < room.years && right_edge(in_sight + 1) <= output->width()) {
+            ++in_sight;
+        }
+        const int at_hundred_pixels =
+            std::clamp((view->viewport()->width() - 200) / 100, 0, room.years);
+        if (room.years == 5) {
+            EXPECT_EQ(in_sight, 5) << table;
+        } else {
+            EXPECT_GE(in_sight, at_hundred_pixels) << table;
+        }
+
+        const auto* header = view->horizontalHeader();
+        const QFontMetrics cells = view->fontMetrics();
+        const QFontMetrics headings = header->fontMetrics();
+        const int cell_margins =
+            2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) +
+            (view->showGrid() ? 1 : 0);
+        const int heading_margins =
+            2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        int cut_numbers = 0;
+        for (int column = 0; column <= in_sight; ++column) {
+            const int width = view->columnWidth(column);
+            const QString heading = model->headerData(column, Qt::Horizontal).toString();
+            if (headings.elidedText(heading, Qt::ElideRight, width - heading_margins) != heading) {
+                EXPECT_EQ(model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                          heading);
+                cut_numbers += column > 0 ? 1 : 0;
+            }
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const auto index = model->index(row, column);
+                const QString text = index.data().toString();
+                const bool whole =
+                    cells.elidedText(text, Qt::ElideRight, width - cell_margins) == text;
+                if (whole) {
+                    EXPECT_FALSE(index.data(Qt::ToolTipRole).isValid()) << text.toStdString();
+                } else {
+                    EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), text);
+                }
+                if (column > 0 && is_address(text)) {
+                    EXPECT_FALSE(whole) << table << ": " << text.toStdString();
+                    addresses += 1;
+                } else if (column > 0 && !whole) {
+                    cut_numbers += 1;
+                }
+            }
+        }
+        if (room.numbers_whole) {
+            EXPECT_EQ(cut_numbers, 0) << table;
+        }
+        // A number is cut only where the periods in sight share all the room,
+        // the field names keeping none of it beyond their 200 pixels.
+        if (cut_numbers > 0) {
+            const int used = view->columnViewportPosition(in_sight) + view->columnWidth(in_sight);
+            EXPECT_GE(used, view->viewport()->width() - in_sight) << table;
+            EXPECT_EQ(view->columnWidth(0), 200) << table;
+        }
+    }
+    if (room.years == 5) {
+        // "link" and "finalLink" of five years in two tables.
+        EXPECT_EQ(addresses, room.older_form ? 20 : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TableRoom,
+    ::testing::Values(
+        Room{"OlderFormFiveYearsLiberationSans", true, 5, "Liberation Sans", true},
+        Room{"CurrentFormFiveYearsLiberationSans", false, 5, "Liberation Sans", true},
+        // DejaVu Sans widens the input panel: the output area left beside it
+        // is narrower than five years of market values or acceptance times.
+        Room{"OlderFormFiveYearsDejaVuSans", true, 5, "DejaVu Sans", false},
+        Room{"CurrentFormFiveYearsDejaVuSans", false, 5, "DejaVu Sans", false},
+        Room{"OlderFormTwelveYearsLiberationSans", true, 12, "Liberation Sans", false},
+        Room{"CurrentFormTwelveYearsLiberationSans", false, 12, "Liberation Sans", false},
+        Room{"OlderFormTwelveYearsDejaVuSans", true, 12, "DejaVu Sans", false},
+        Room{"CurrentFormTwelveYearsDejaVuSans", false, 12, "DejaVu Sans", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sorvelle::testing
