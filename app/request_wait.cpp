@@ -58,7 +58,11 @@ public:
 
 }  // namespace
 
-RequestWait::RequestWait(QWidget* window) : window(window) {}
+RequestWait::RequestWait(QWidget* window) : window(window) {
+    // A close outside a wait, where the platform lets one through while a box
+    // is open, still ends the pull before its next request.
+    window->installEventFilter(this);
+}
 
 RequestWait::~RequestWait() = default;
 
@@ -75,10 +79,11 @@ void RequestWait::operator()() {
     } restore{this};
     waiting = true;
     QCoreApplication::processEvents();
+    check_window();
+}
+
+void RequestWait::check_window() const {
     if (closed) {
-        closed = false;
-        held.clear();
-        QCoreApplication::removePostedEvents(this, held_input_type);
         throw PullAbandoned{};
     }
 }
@@ -94,12 +99,18 @@ void RequestWait::release() {
 bool RequestWait::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window && event->type() == QEvent::Close) {
         closed = true;
+        held.clear();
+        QCoreApplication::removePostedEvents(this, held_input_type);
+        return false;
+    }
+    if (watched == window && event->type() == QEvent::Show) {
+        closed = false;
         return false;
     }
     // Input comes from the window system (spontaneous) or, for a key that
     // matched a shortcut, as the shortcut's own event.
-    if ((event->spontaneous() && is_user_input(event->type())) ||
-        event->type() == QEvent::Shortcut) {
+    if (waiting && ((event->spontaneous() && is_user_input(event->type())) ||
+                    event->type() == QEvent::Shortcut)) {
         held.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
         return true;
     }

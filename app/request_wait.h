@@ -29,8 +29,11 @@ public:
     RequestWait(const RequestWait&) = delete;
     RequestWait& operator=(const RequestWait&) = delete;
 
-    // Runs the events that are due; throws PullAbandoned if they closed the window.
+    // Runs the events that are due, then check_window().
     void operator()();
+
+    // Throws PullAbandoned if the window has been closed since it was last shown.
+    void check_window() const;
 
     // Hands the input held back so far on to its receivers, in the order it
     // came, from the next events that run outside a wait; a wait that comes

@@ -67,6 +67,7 @@ void FinancialAnalysisApp::fetch_statement(const StatementKind& kind, const std:
         QString text;
         QString informative;
     };
+    request_wait->check_window();
     std::optional<Box> box;
     {
         BusyCursor busy;

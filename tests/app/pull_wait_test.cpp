@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "app/financial_analysis_app.h"
@@ -74,6 +75,10 @@ struct CloseCase {
     void (*close)(FinancialAnalysisApp& app);
 };
 
+void PrintTo(const CloseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class CloseDuringAPull : public PullWait, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CloseDuringAPull, EndsItWithoutAnotherRequestOrABox) {
@@ -104,6 +109,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                       CloseCase{"Program", [](FinancialAnalysisApp& a) { a.root->close(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where the platform lets a close through while a box is open.
+TEST_F(PullWait, ACloseWhileABoxIsOpenEndsThePullBeforeItsNextRequest) {
+    auto& a = start(0ms);
+    boxes.on_show = [&a](const ShownBox&) { a.root->windowHandle()->close(); };
+
+    StderrCapture capture;
+    pull();
+    EXPECT_TRUE(capture.finish().empty()) << capture.finish();
+    EXPECT_EQ(service.requests().size(), 1U);
+    EXPECT_EQ(boxes.shown.size(), 1U);
+    EXPECT_FALSE(a.root->isVisible());
+}
 
 TEST_F(PullWait, AClickDuringAPullActsOnlyAfterIt) {
     auto& a = start(300ms);
