@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Closes the window through the window manager's protocol on a real X server
-# (Xvfb of its own, on a free display) while a pull waits on a slow service.
-# Skips (77) only where there is no X server to start.
-#   x11_close_test.sh PATH/TO/sorvelle_close_during_pull
+# Runs the X11 pull tool on a real X server, an Xvfb of its own on a free
+# display; skips (77) only where there is no X server to start.
+#   x11_pull_test.sh PATH/TO/sorvelle_x11_pull close|click
 set -euo pipefail
 tool=$1
+mode=$2
 
 if ! command -v Xvfb >/dev/null; then
   echo "Xvfb is missing (Debian package xvfb); skipped" >&2
@@ -46,4 +46,4 @@ display=:$(head -n1 "$work/display")
 # A HOME of its own, so that no real key file is read.
 mkdir "$work/home"
 env -u WAYLAND_DISPLAY HOME="$work/home" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
-  timeout 100 "$tool"
+  timeout 100 "$tool" "$mode"
