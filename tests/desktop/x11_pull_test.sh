@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the X11 pull tool on a real X server, an Xvfb of its own on a free
 # display; skips (77) only where there is no X server to start.
-#   x11_pull_test.sh PATH/TO/sorvelle_x11_pull close|click
+#   x11_pull_test.sh PATH/TO/sorvelle_desktop_pull MODE
 set -euo pipefail
 tool=$1
 mode=$2

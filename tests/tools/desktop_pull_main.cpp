@@ -1,17 +1,20 @@
-// Runs the window on X11, presses "Pull Financial Data" and, while the first
-// request waits on the fake service, acts as the user would from outside the
-// program; then judges what the program did:
-//   sorvelle_x11_pull close   closes the window the way a window manager does,
-//                             a WM_DELETE_WINDOW client message sent from an X
-//                             connection of its own, while no answer comes in
-//                             time. Passes if the event loop ends with status
-//                             0 soon after, the service saw that one request
-//                             and no box was shown.
-//   sorvelle_x11_pull click   clicks "Remove from List" through the X server
-//                             (xdotool) while slow answers come in. Passes if
-//                             the selected entry stays through all four
-//                             requests and their boxes and goes after the pull.
-// Either passes only if the program wrote nothing to standard error.
+// Runs the window on a desktop, presses "Pull Financial Data" and, while the
+// first request waits on the fake service, acts as the user would from
+// outside the program; then judges what the program did:
+//   sorvelle_desktop_pull x11-close   On X11, closes the window the way a window
+//       manager does: a WM_DELETE_WINDOW client message sent from an X
+//       connection of its own, while no answer comes in time. Passes if the
+//       event loop ends with status 0 soon after, the service saw that one
+//       request and no box was shown.
+//   sorvelle_desktop_pull wayland     The same on Wayland, where the compositor's
+//       close (xdg_toplevel.close) makes Qt's shell plugin call QWindow::close
+//       from the event loop; the tool makes that call there, as no headless
+//       compositor can be made to send the close.
+//   sorvelle_desktop_pull x11-click   On X11, clicks "Remove from List" through
+//       the X server (xdotool) while slow answers come in. Passes if the
+//       selected entry stays through all four requests and their boxes and
+//       goes after the pull.
+// Each passes only if the program wrote nothing to standard error.
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -19,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -46,8 +51,25 @@ using std::chrono::milliseconds;
 constexpr milliseconds close_limit{5000};
 
 int fail(const char* what) {
-    std::fprintf(stderr, "sorvelle_x11_pull: %s\n", what);
+    std::fprintf(stderr, "sorvelle_desktop_pull: %s\n", what);
     return 1;
+}
+
+// Leaves out the protocol log that WAYLAND_DEBUG asks of libwayland: its
+// lines, unlike anything of the program's, begin with "[".
+std::string without_protocol_log(const std::string& written) {
+    if (std::getenv("WAYLAND_DEBUG") == nullptr) {
+        return written;
+    }
+    std::string kept;
+    for (std::size_t at = 0; at < written.size();) {
+        const std::size_t end = std::min(written.find('\n', at), written.size() - 1) + 1;
+        if (written[at] != '[') {
+            kept += written.substr(at, end - at);
+        }
+        at = end;
+    }
+    return kept;
 }
 
 long long in_ms(Clock::duration duration) {
@@ -146,13 +168,15 @@ LoopRun run_pull(Session& session, sorvelle::testing::FakeService& service,
         run.status = QApplication::exec();
         session.app.reset();
         run.ended = Clock::now();
-        run.written = capture.finish();
+        run.written = without_protocol_log(capture.finish());
     }
     actor.join();
     return run;
 }
 
-int close_during_pull() {
+enum class Closer { window_manager, compositor };
+
+int close_during_pull(Closer closer) {
     // Every answer comes after the client's own time limit.
     sorvelle::testing::FakeService service;
     FakeAnswer late;
@@ -163,7 +187,8 @@ int close_during_pull() {
     if (!session.shown()) {
         return fail("the window was never shown");
     }
-    const auto window = static_cast<xcb_window_t>(session.app->root->winId());
+    QWidget* root = session.app->root.get();
+    const auto window = static_cast<xcb_window_t>(root->winId());
 
     // A second after the request reached the service.
     std::atomic<bool> sent = false;
@@ -173,12 +198,17 @@ int close_during_pull() {
         [&] {
             std::this_thread::sleep_for(milliseconds(1000));
             closed_at = Clock::now();
-            sent = send_delete_window(window);
+            if (closer == Closer::window_manager) {
+                sent = send_delete_window(window);
+            } else {
+                sent = QMetaObject::invokeMethod(
+                    root, [root] { root->windowHandle()->close(); }, Qt::QueuedConnection);
+            }
         },
         [] {});
 
     if (!sent || !closed_at) {
-        return fail("no WM_DELETE_WINDOW was sent");
+        return fail("the close was not sent");
     }
     std::printf("program done %lld ms after the close, status %d\n", in_ms(run.ended - *closed_at),
                 run.status);
@@ -279,12 +309,16 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     sorvelle::apply_desktop_identity(application);
     const std::string mode = argc == 2 ? argv[1] : "";
-    if (mode != "close" && mode != "click") {
-        std::fprintf(stderr, "usage: sorvelle_x11_pull close|click\n");
+    if (mode != "x11-close" && mode != "x11-click" && mode != "wayland") {
+        std::fprintf(stderr, "usage: sorvelle_desktop_pull x11-close|x11-click|wayland\n");
         return 2;
     }
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        return fail("not on the xcb platform");
+    const QLatin1String platform(mode == "wayland" ? "wayland" : "xcb");
+    if (QGuiApplication::platformName() != platform) {
+        return fail("not on the expected platform");
     }
-    return mode == "close" ? close_during_pull() : click_during_pull();
+    if (mode == "x11-click") {
+        return click_during_pull();
+    }
+    return close_during_pull(mode == "wayland" ? Closer::compositor : Closer::window_manager);
 }
