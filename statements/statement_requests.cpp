@@ -41,7 +41,7 @@ void FinancialAnalysisApp::pull_financials() {
         fetch_key_metrics_data(ticker);
         fetch_ratios_data(ticker);
     } catch (const PullAbandoned&) {
-        // The window was closed during a request; the event loop ends next.
+        // The window was closed during the pull; the event loop ends next.
     }
 }
 
