@@ -1,6 +1,5 @@
 #include "app/financial_analysis_app.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 #include <exception>
 
 #include "app/message_boxes.h"
+#include "app/request_wait.h"
 #include "app/ticker_list.h"
 #include "app/window_layout.h"
 #include "statements/statement_service.h"
@@ -18,11 +18,10 @@ namespace sorvelle {
 
 FinancialAnalysisApp::FinancialAnalysisApp(AppEnvironment environment)
     : env(std::move(environment)),
-      statements(std::make_unique<StatementService>(
-          env.service_url, env.extra_ca_bundle,
-          // Keeps the window painting during a request; input waits until the pull ends.
-          [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); })) {
+      statements(std::make_unique<StatementService>(env.service_url, env.extra_ca_bundle,
+                                                    [this] { (*request_wait)(); })) {
     root = std::make_unique<QWidget>();
+    request_wait = std::make_unique<RequestWait>(root.get());
     frame_main_window(root.get());
     tickers.clear();
     api_key = get_api_key();

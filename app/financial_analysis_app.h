@@ -16,6 +16,7 @@ class QWidget;
 namespace sorvelle {
 
 class MessageBoxes;
+class RequestWait;
 class StatementService;
 struct StatementKind;
 enum class BoxKind;
@@ -85,6 +86,7 @@ private:
 
     AppEnvironment env;
     std::unique_ptr<StatementService> statements;  // the service for every pull of the run
+    std::unique_ptr<RequestWait> request_wait;     // runs while a request waits
 };
 
 }  // namespace sorvelle

@@ -7,6 +7,7 @@
 
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
+#include "app/request_wait.h"
 #include "app/ticker_list.h"
 #include "statements/statement_answer.h"
 #include "statements/statement_kinds.h"
@@ -35,10 +36,14 @@ void FinancialAnalysisApp::pull_financials() {
         return;
     }
     const std::string ticker = symbol_of_entry(selected.front()->text()).toStdString();
-    fetch_financial_data(ticker);
-    fetch_balance_sheet_data(ticker);
-    fetch_key_metrics_data(ticker);
-    fetch_ratios_data(ticker);
+    try {
+        fetch_financial_data(ticker);
+        fetch_balance_sheet_data(ticker);
+        fetch_key_metrics_data(ticker);
+        fetch_ratios_data(ticker);
+    } catch (const PullAbandoned&) {
+        // The window was closed during the pull; the event loop ends next.
+    }
 }
 
 void FinancialAnalysisApp::fetch_financial_data(const std::string& ticker) {
@@ -63,11 +68,19 @@ void FinancialAnalysisApp::fetch_statement(const StatementKind& kind, const std:
         QString text;
         QString informative;
     };
+    request_wait->check_window();
     std::optional<Box> box;
     {
         BusyCursor busy;
         try {
-            const HttpAnswer answer = statements->get(kind, ticker, api_key);
+            const HttpAnswer answer = [&] {
+                // Input held back during the request goes on when it ends, before any box.
+                struct Release {
+                    RequestWait& wait;
+                    ~Release() { wait.release(); }
+                } release{*request_wait};
+                return statements->get(kind, ticker, api_key);
+            }();
             if (answer.status != 200) {
                 // Trying again never helps with a refused key or an exhausted plan;
                 // the service's own words say which it is.

@@ -9,6 +9,7 @@
 #include <openssl/x509v3.h>
 #include <strings.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +132,8 @@ struct FakeService::State {
     int port = -1;
 
     mutable std::mutex mutex;
+    std::condition_variable stopping_changed;
+    bool stopping = false;  // a delay ends early, so that stopping never waits on one
     std::map<std::string, FakeAnswer> answers;
     std::map<std::string, FakeAnswer> prefix_answers;
     FakeAnswer other{404, {}, {}, {}};
@@ -163,16 +166,16 @@ struct FakeService::State {
         record.connection = request.remote_addr + ":" + std::to_string(request.remote_port);
 
         FakeAnswer answer;
-        std::chrono::milliseconds wait{0};
         {
-            const std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
+            std::chrono::milliseconds wait{0};
             if (connections.insert(record.connection).second) {
                 wait = connection_delay;
             }
             answer = answer_for(record.path);
             requests.push_back(std::move(record));
+            stopping_changed.wait_for(lock, wait + answer.delay, [this] { return stopping; });
         }
-        std::this_thread::sleep_for(wait + answer.delay);
         response.status = answer.status;
         for (const auto& [name, value] : answer.headers) {
             response.set_header(name, value);
@@ -214,6 +217,11 @@ FakeService::FakeService(const std::string& certificate_host) : state(std::make_
 }
 
 FakeService::~FakeService() {
+    {
+        const std::lock_guard lock(state->mutex);
+        state->stopping = true;
+    }
+    state->stopping_changed.notify_all();
     state->server->stop();
     state->thread.join();
     std::error_code ignored;

@@ -15,7 +15,7 @@ namespace sorvelle::testing {
 struct FakeAnswer {
     int status = 200;
     std::string body;
-    std::chrono::milliseconds delay{0};                        // before answering
+    std::chrono::milliseconds delay{0};                        // before answering, unless stopped
     std::vector<std::pair<std::string, std::string>> headers;  // e.g. {"Location", url}
 };
 

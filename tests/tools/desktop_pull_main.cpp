@@ -1,0 +1,324 @@
+// Runs the window on a desktop, presses "Pull Financial Data" and, while the
+// first request waits on the fake service, acts as the user would from
+// outside the program; then judges what the program did:
+//   sorvelle_desktop_pull x11-close   On X11, closes the window the way a window
+//       manager does: a WM_DELETE_WINDOW client message sent from an X
+//       connection of its own, while no answer comes in time. Passes if the
+//       event loop ends with status 0 soon after, the service saw that one
+//       request and no box was shown.
+//   sorvelle_desktop_pull wayland     The same on Wayland, where the compositor's
+//       close (xdg_toplevel.close) makes Qt's shell plugin call QWindow::close
+//       from the event loop; the tool makes that call there, as no headless
+//       compositor can be made to send the close.
+//   sorvelle_desktop_pull x11-click   On X11, clicks "Remove from List" through
+//       the X server (xdotool) while slow answers come in. Passes if the
+//       selected entry stays through all four requests and their boxes and
+//       goes after the pull.
+// Each passes only if the program wrote nothing to standard error.
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/desktop_identity.h"
+#include "app/financial_analysis_app.h"
+#include "support/app_fixture.h"
+#include "support/fake_service.h"
+#include "support/recording_boxes.h"
+#include "support/stderr_capture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using sorvelle::testing::FakeAnswer;
+using std::chrono::milliseconds;
+
+// Passes on a loaded machine; a close that is held back takes 30 s or more.
+constexpr milliseconds close_limit{5000};
+
+int fail(const char* what) {
+    std::fprintf(stderr, "sorvelle_desktop_pull: %s\n", what);
+    return 1;
+}
+
+// Leaves out the protocol log that WAYLAND_DEBUG asks of libwayland: its
+// lines, unlike anything of the program's, begin with "[".
+std::string without_protocol_log(const std::string& written) {
+    if (std::getenv("WAYLAND_DEBUG") == nullptr) {
+        return written;
+    }
+    std::string kept;
+    for (std::size_t at = 0; at < written.size();) {
+        const std::size_t end = std::min(written.find('\n', at), written.size() - 1) + 1;
+        if (written[at] != '[') {
+            kept += written.substr(at, end - at);
+        }
+        at = end;
+    }
+    return kept;
+}
+
+long long in_ms(Clock::duration duration) {
+    return std::chrono::duration_cast<milliseconds>(duration).count();
+}
+
+xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
+    const auto cookie =
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    if (reply != nullptr) {
+        atom = reply->atom;
+    }
+    std::free(reply);
+    return atom;
+}
+
+// What a window manager sends when its close button is pressed (ICCCM 4.2.8.1).
+bool send_delete_window(xcb_window_t window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = intern(connection, "WM_PROTOCOLS");
+    message.data.data32[0] = intern(connection, "WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    const auto cookie = xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                               reinterpret_cast<const char*>(&message));
+    // Waits until the server has taken the request, before this connection closes.
+    xcb_generic_error_t* error = xcb_request_check(connection, cookie);
+    const bool sent = error == nullptr && message.type != XCB_ATOM_NONE &&
+                      message.data.data32[0] != XCB_ATOM_NONE;
+    std::free(error);
+    xcb_disconnect(connection);
+    return sent;
+}
+
+// The window with an entry selected, against `service`; boxes are recorded.
+struct Session {
+    explicit Session(sorvelle::testing::FakeService& service)
+        : app(sorvelle::testing::make_recording_app(boxes, service.base_url(), service.ca_file(),
+                                                    SORVELLE_RESOURCE_DIR)) {
+        app->api_key = "x11-key";
+        app->root->show();
+        sorvelle::testing::add_and_select(*app, "AAPL");
+    }
+
+    bool shown() const { return QTest::qWaitForWindowExposed(app->root.get(), 10000); }
+
+    QPushButton* button(const char* label) const {
+        return sorvelle::testing::find_button(*app, QString::fromUtf8(label));
+    }
+
+    sorvelle::testing::RecordingBoxes boxes;
+    std::unique_ptr<sorvelle::FinancialAnalysisApp> app;
+};
+
+struct LoopRun {
+    int status = 0;
+    Clock::time_point ended;  // and the program's objects gone
+    std::string written;      // to standard error meanwhile
+};
+
+// Runs `act` on a thread of its own once the service has seen its first
+// request, presses "Pull Financial Data" and runs the event loop; `after_pull`
+// runs from the loop once the pull's operation has returned.
+
+LoopRun run_pull(Session& session, sorvelle::testing::FakeService& service,
+                 const std::function<void()>& act, const std::function<void()>& after_pull) {
+    std::thread actor([&] {
+        const auto give_up = Clock::now() + std::chrono::seconds(20);
+        while (service.requests().empty() && Clock::now() < give_up) {
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        if (!service.requests().empty()) {
+            act();
+        }
+    });
+    QPushButton* pull = session.button("Pull Financial Data");
+    QTimer::singleShot(0, pull, [pull, after_pull] {
+        pull->click();
+        after_pull();
+    });
+    // Only if the program never ends the loop by itself.
+    QTimer::singleShot(90000, pull, [] { QCoreApplication::exit(3); });
+
+    LoopRun run;
+    {
+        sorvelle::testing::StderrCapture capture;
+        run.status = QApplication::exec();
+        session.app.reset();
+        run.ended = Clock::now();
+        run.written = without_protocol_log(capture.finish());
+    }
+    actor.join();
+    return run;
+}
+
+enum class Closer { window_manager, compositor };
+
+int close_during_pull(Closer closer) {
+    // Every answer comes after the client's own time limit.
+    sorvelle::testing::FakeService service;
+    FakeAnswer late;
+    late.body = "[]";
+    late.delay = std::chrono::seconds(40);
+    service.answer_others(late);
+    Session session(service);
+    if (!session.shown()) {
+        return fail("the window was never shown");
+    }
+    QWidget* root = session.app->root.get();
+    const auto window = static_cast<xcb_window_t>(root->winId());
+
+    // A second after the request reached the service.
+    std::atomic<bool> sent = false;
+    std::optional<Clock::time_point> closed_at;
+    const LoopRun run = run_pull(
+        session, service,
+        [&] {
+            std::this_thread::sleep_for(milliseconds(1000));
+            closed_at = Clock::now();
+            if (closer == Closer::window_manager) {
+                sent = send_delete_window(window);
+            } else {
+                sent = QMetaObject::invokeMethod(
+                    root, [root] { root->windowHandle()->close(); }, Qt::QueuedConnection);
+            }
+        },
+        [] {});
+
+    if (!sent || !closed_at) {
+        return fail("the close was not sent");
+    }
+    std::printf("program done %lld ms after the close, status %d\n", in_ms(run.ended - *closed_at),
+                run.status);
+    std::printf("requests seen: %zu, boxes shown: %zu\n", service.requests().size(),
+                session.boxes.shown.size());
+    if (!run.written.empty()) {
+        std::fprintf(stderr, "written to standard error:\n%s\n", run.written.c_str());
+        return fail("the program wrote to standard error");
+    }
+    if (run.status != 0) {
+        return fail("the event loop ended with another status than 0");
+    }
+    if (run.ended - *closed_at > close_limit) {
+        return fail("the program went on long after the close");
+    }
+    if (service.requests().size() != 1) {
+        return fail("a request was sent after the close");
+    }
+    if (!session.boxes.shown.empty()) {
+        std::fprintf(stderr, "box: %s\n", session.boxes.shown.front().text.toUtf8().constData());
+        return fail("a box was shown");
+    }
+    return 0;
+}
+
+int click_during_pull() {
+    // The first request waits long enough for the click to arrive during it;
+    // every answer is empty, so each request shows its box.
+    sorvelle::testing::FakeService service;
+    FakeAnswer slow;
+    slow.body = "[]";
+    slow.delay = milliseconds(1500);
+    service.answer_under("/api/v3/income-statement", slow);
+    slow.delay = milliseconds(300);
+    service.answer_others(slow);
+    Session session(service);
+    if (!session.shown()) {
+        return fail("the window was never shown");
+    }
+    auto& app = *session.app;
+    const QPushButton* remove = session.button("Remove from List");
+    const QPoint at = remove->mapTo(app.root.get(), remove->rect().center());
+    const std::string command = "xdotool mousemove --window " + std::to_string(app.root->winId()) +
+                                " " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
+                                " click 1";
+
+    QList<QStringList> entries_at_boxes;
+    session.boxes.on_show = [&](const sorvelle::testing::ShownBox&) {
+        entries_at_boxes.append(sorvelle::testing::list_entries(app));
+    };
+    std::atomic<int> clicked = -1;
+    std::atomic<bool> during_first = false;
+    QStringList entries_after_pull;
+    const LoopRun run = run_pull(
+        session, service,
+        [&] {
+            std::this_thread::sleep_for(milliseconds(100));
+            clicked = std::system(command.c_str());
+            during_first = service.requests().size() == 1;
+        },
+        [&] {
+            // The click comes after the pull; then the window closes as between pulls.
+            QTimer::singleShot(1000, app.root.get(), [&] {
+                entries_after_pull = sorvelle::testing::list_entries(app);
+                app.root->close();
+            });
+        });
+
+    std::printf("requests seen: %zu, boxes shown: %zu, entries after the pull: %d\n",
+                service.requests().size(), static_cast<std::size_t>(entries_at_boxes.size()),
+                static_cast<int>(entries_after_pull.size()));
+    if (!run.written.empty()) {
+        std::fprintf(stderr, "written to standard error:\n%s\n", run.written.c_str());
+        return fail("the program wrote to standard error");
+    }
+    if (clicked != 0) {
+        return fail("xdotool could not click (Debian package xdotool)");
+    }
+    if (!during_first) {
+        return fail("the click came after the first request; the machine is too slow for this");
+    }
+    if (run.status != 0) {
+        return fail("the event loop ended with another status than 0");
+    }
+    if (service.requests().size() != 4 ||
+        entries_at_boxes != QList<QStringList>(4, QStringList{QStringLiteral("AAPL")})) {
+        return fail("the click acted during the pull");
+    }
+    if (!entries_after_pull.isEmpty()) {
+        return fail("the click was lost");
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    sorvelle::apply_desktop_identity(application);
+    const std::string mode = argc == 2 ? argv[1] : "";
+    if (mode != "x11-close" && mode != "x11-click" && mode != "wayland") {
+        std::fprintf(stderr, "usage: sorvelle_desktop_pull x11-close|x11-click|wayland\n");
+        return 2;
+    }
+    const QLatin1String platform(mode == "wayland" ? "wayland" : "xcb");
+    if (QGuiApplication::platformName() != platform) {
+        return fail("not on the expected platform");
+    }
+    if (mode == "x11-click") {
+        return click_during_pull();
+    }
+    return close_during_pull(mode == "wayland" ? Closer::compositor : Closer::window_manager);
+}
