@@ -19,7 +19,7 @@ namespace sorvelle {
 FinancialAnalysisApp::FinancialAnalysisApp(AppEnvironment environment)
     : env(std::move(environment)),
       statements(std::make_unique<StatementService>(
-          env.service_url, env.extra_ca_bundle,
+          env.service_url, env.https_module, env.ca_bundle,
           // Keeps the window painting during a request; input waits until the pull ends.
           [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); })) {
     root = std::make_unique<QWidget>();
