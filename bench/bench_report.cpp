@@ -160,6 +160,12 @@ int main(int argc, char* argv[]) {
         }
         info("  Sorvelle / bare-Qt floor, resident",
              number(app_rss, "MiB") + " / " + number(floor_rss, "MiB"));
+        const auto app_cpu = value("sorvelle", "median_cpu_ms");
+        const auto floor_cpu = value("floor", "median_cpu_ms");
+        info("  Processor time of a start, Sorvelle minus floor",
+             number(difference(app_cpu, floor_cpu), "ms"));
+        info("  Sorvelle / bare-Qt floor, processor time",
+             number(app_cpu, "ms") + " / " + number(floor_cpu, "ms"));
     }
 
     // End-to-end pulls against the fake service.
