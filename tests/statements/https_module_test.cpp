@@ -59,7 +59,8 @@ TEST_P(UnloadableModule, GivesFourErrorBoxesWithoutTheKey) {
         ASSERT_EQ(boxes.shown.size(), 4u);
         for (const auto& box : boxes.shown) {
             EXPECT_EQ(box.kind, BoxKind::error);
-            EXPECT_TRUE(box.text.startsWith(QStringLiteral("An error occurred: "))) << box.text.toStdString();
+            EXPECT_TRUE(box.text.startsWith(QStringLiteral("An error occurred: ")))
+                << box.text.toStdString();
             EXPECT_FALSE(box.text.contains(QLatin1Char('\n'))) << box.text.toStdString();
             EXPECT_TRUE(box.informative.isEmpty());
             expect_no_key(box.text, kKey, "an error box");
