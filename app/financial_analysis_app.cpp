@@ -18,8 +18,8 @@ namespace sorvelle {
 
 FinancialAnalysisApp::FinancialAnalysisApp(AppEnvironment environment)
     : env(std::move(environment)),
-      statements(std::make_unique<StatementService>(env.service_url, env.extra_ca_bundle,
-                                                    [this] { (*request_wait)(); })) {
+      statements(std::make_unique<StatementService>(env.service_url, env.https_module,
+                                                    env.ca_bundle, [this] { (*request_wait)(); })) {
     root = std::make_unique<QWidget>();
     request_wait = std::make_unique<RequestWait>(root.get());
     frame_main_window(root.get());

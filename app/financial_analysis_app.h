@@ -24,10 +24,11 @@ enum class BoxKind;
 // What the program takes from the world around it; main() passes the
 // production values, tests their own.
 struct AppEnvironment {
-    MessageBoxes* boxes = nullptr;          // not owned; outlives the app
-    std::string service_url;                // base address of the statement service
-    std::filesystem::path extra_ca_bundle;  // trusted besides the system's; empty for none
-    std::filesystem::path resource_dir;     // holds SP500.csv
+    MessageBoxes* boxes = nullptr;       // not owned; outlives the app
+    std::string service_url;             // base address of the statement service
+    std::filesystem::path https_module;  // loaded at the first request (app/resources.h)
+    std::filesystem::path ca_bundle;     // trusted instead of the system's; empty for those
+    std::filesystem::path resource_dir;  // holds SP500.csv
 };
 
 // The one application object: owns the window and all of the program's state.

@@ -16,8 +16,9 @@ int main(int argc, char* argv[]) {
     sorvelle::AppEnvironment environment;
     environment.boxes = &boxes;
     environment.service_url = sorvelle::build_config::service_url;
-    environment.resource_dir = sorvelle::resource_directory(
-        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()));
+    const std::filesystem::path program_dir = QCoreApplication::applicationDirPath().toStdString();
+    environment.resource_dir = sorvelle::resource_directory(program_dir);
+    environment.https_module = sorvelle::https_module(program_dir);
 
     sorvelle::FinancialAnalysisApp app(std::move(environment));
     app.root->show();

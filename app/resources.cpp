@@ -16,4 +16,14 @@ std::filesystem::path resource_directory(const std::filesystem::path& program_di
     return program_dir;
 }
 
+std::filesystem::path https_module(const std::filesystem::path& program_dir) {
+    // bin/sorvelle loads ../lib/<triplet>/sorvelle/libsorvelle_https.so.
+    const auto installed = program_dir / build_config::https_module_from_program;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(installed, ec)) {
+        return installed.lexically_normal();
+    }
+    return program_dir / build_config::https_module_name;
+}
+
 }  // namespace sorvelle

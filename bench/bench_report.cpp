@@ -104,7 +104,8 @@ int main(int argc, char* argv[]) {
     const auto micro = load(dir / "micro.json");
     const auto pull_typical = load(dir / "pull_typical.json");
     const auto pull_large = load(dir / "pull_large.json");
-    const auto startup = load(dir / "startup.json");
+    const auto startup_xcb = load(dir / "startup_xcb.json");
+    const auto startup_offscreen = load(dir / "startup_offscreen.json");
 
     std::vector<Row> rows;
     bool all_pass = true;
@@ -119,37 +120,66 @@ int main(int argc, char* argv[]) {
         rows.push_back({std::move(figure), std::move(measured), "-", ""});
     };
 
-    // Start-up against the bare-Qt floor.
-    auto startup_value = [&](const char* who, const char* field) -> std::optional<double> {
-        if (!startup || !startup->contains(who)) {
-            return std::nullopt;
+    // Start-up against the bare-Qt floor: on a real X server, as users see it,
+    // where the targets apply; offscreen for comparison.
+    const struct {
+        const std::optional<json>& results;
+        bool judged;
+    } startups[] = {{startup_xcb, true}, {startup_offscreen, false}};
+    for (const auto& startup : startups) {
+        const auto& results = startup.results;
+        auto value = [&](const char* who, const char* field) -> std::optional<double> {
+            if (!results || !results->contains(who)) {
+                return std::nullopt;
+            }
+            return (*results)[who].value(field, NAN);
+        };
+        const std::string platform = results ? results->value("platform", "?") : "?";
+        const int runs = results ? results->value("runs", 0) : 0;
+        const std::string where =
+            " (" + platform + ", median of " + std::to_string(runs) + " alternated starts)";
+        const auto app_paint = value("sorvelle", "median_first_paint_ms");
+        const auto floor_paint = value("floor", "median_first_paint_ms");
+        const auto paint_gap = difference(app_paint, floor_paint);
+        const auto app_rss = value("sorvelle", "median_rss_mib");
+        const auto floor_rss = value("floor", "median_rss_mib");
+        const auto rss_gap = difference(app_rss, floor_rss);
+        const std::string paint_figure = "Start-up to first frame, Sorvelle minus floor" + where;
+        const std::string rss_figure = "Memory after start-up, Sorvelle minus floor" + where;
+        if (startup.judged) {
+            check(paint_figure, paint_gap, "ms", "<= 5 ms", paint_gap && *paint_gap <= 5.0);
+        } else {
+            info(paint_figure, number(paint_gap, "ms"));
         }
-        return (*startup)[who].value(field, NAN);
-    };
-    const std::string platform = startup ? startup->value("platform", "?") : "?";
-    const int runs = startup ? startup->value("runs", 0) : 0;
-    const auto app_paint = startup_value("sorvelle", "median_first_paint_ms");
-    const auto floor_paint = startup_value("floor", "median_first_paint_ms");
-    const auto paint_gap = difference(app_paint, floor_paint);
-    check("Start-up to first frame, Sorvelle minus floor (" + platform + ", median of " +
-              std::to_string(runs) + ")",
-          paint_gap, "ms", "<= 20 ms", paint_gap && *paint_gap <= 20.0);
-    info("  Sorvelle / bare-Qt floor, to first frame",
-         number(app_paint, "ms") + " / " + number(floor_paint, "ms"));
-    const auto app_rss = startup_value("sorvelle", "median_rss_mib");
-    const auto floor_rss = startup_value("floor", "median_rss_mib");
-    const auto rss_gap = difference(app_rss, floor_rss);
-    check("Memory after start-up, Sorvelle minus floor", rss_gap, "MiB", "<= 10 MiB",
-          rss_gap && *rss_gap <= 10.0);
-    info("  Sorvelle / bare-Qt floor, resident",
-         number(app_rss, "MiB") + " / " + number(floor_rss, "MiB"));
+        info("  Sorvelle / bare-Qt floor, to first frame",
+             number(app_paint, "ms") + " / " + number(floor_paint, "ms"));
+        if (startup.judged) {
+            check(rss_figure, rss_gap, "MiB", "<= 3 MiB", rss_gap && *rss_gap <= 3.0);
+        } else {
+            info(rss_figure, number(rss_gap, "MiB"));
+        }
+        info("  Sorvelle / bare-Qt floor, resident",
+             number(app_rss, "MiB") + " / " + number(floor_rss, "MiB"));
+        const auto app_cpu = value("sorvelle", "median_cpu_ms");
+        const auto floor_cpu = value("floor", "median_cpu_ms");
+        info("  Processor time of a start, Sorvelle minus floor",
+             number(difference(app_cpu, floor_cpu), "ms"));
+        info("  Sorvelle / bare-Qt floor, processor time",
+             number(app_cpu, "ms") + " / " + number(floor_cpu, "ms"));
+    }
 
     // End-to-end pulls against the fake service.
+    // What Qt alone takes to place, lay out and paint the four tables, in this
+    // same run: a typical pull's own time is judged against it, since a fixed
+    // figure below it would be no target.
     const struct {
         const char* name;
         const std::optional<json>& results;
-        double own_target_ms;
-    } pulls[] = {{"typical 5x40", pull_typical, 5.0}, {"large 40x120", pull_large, 30.0}};
+        const char* qt_cost;
+        double own_target_ms;     // when > 0
+        double ratio_target = 0;  // to the Qt cost, when > 0
+    } pulls[] = {{"typical 5x40", pull_typical, "BM_PlaceTables/0", 0, 1.5},
+                 {"large 40x120", pull_large, "BM_PlaceTables/1", 30.0}};
     for (const auto& pull : pulls) {
         const auto b = entry(pull.results, "BM_Pull");
         const std::string name = pull.name;
@@ -160,15 +190,29 @@ int main(int argc, char* argv[]) {
         check("TLS connections per later pull (" + name + ")", later, "", "0",
               later && *later == 0.0, 2);
         const auto own = time_ms(b);
-        char target[32];
-        std::snprintf(target, sizeof target, "< %g ms", pull.own_target_ms);
-        check("Own time per later pull (" + name + ")", own, "ms", target,
-              own && *own < pull.own_target_ms);
+        const auto qt_cost = time_ms(entry(micro, pull.qt_cost));
+        std::optional<double> ratio;
+        if (own && qt_cost && *qt_cost > 0) {
+            ratio = *own / *qt_cost;
+        }
+        char target[48];
+        if (pull.ratio_target > 0) {
+            std::snprintf(target, sizeof target, "<= %g x Qt's", pull.ratio_target);
+            check("Own time per later pull / Qt's placing and painting (" + name + ")", ratio, "x",
+                  target, ratio && *ratio <= pull.ratio_target);
+            info("  own time per later pull", number(own, "ms"));
+        } else {
+            std::snprintf(target, sizeof target, "< %g ms", pull.own_target_ms);
+            check("Own time per later pull (" + name + ")", own, "ms", target,
+                  own && *own < pull.own_target_ms);
+            info("  own time / Qt's placing and painting", number(ratio, "x"));
+        }
+        info("  Qt's placing and painting of the four tables", number(qt_cost, "ms", 3));
         info("  wall / service's delays per later pull",
              number(counter(b, "wall_ms"), "ms") + " / " + number(counter(b, "service_ms"), "ms"));
         info("  of which layout and paint after the action",
              number(counter(b, "repaint_ms"), "ms"));
-        info("  own time of the first pull (TLS set-up and trust store included)",
+        info("  own time of the first pull (HTTPS module and libcurl loaded, TLS set up)",
              number(counter(b, "first_pull_own_ms"), "ms"));
         info("  peak resident memory", number(counter(b, "peak_rss_mib"), "MiB"));
     }

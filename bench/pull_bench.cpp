@@ -84,7 +84,8 @@ void BM_Pull(benchmark::State& state, AnswerSize size) {
     AppEnvironment env;
     env.boxes = &boxes;
     env.service_url = service.base_url();
-    env.extra_ca_bundle = service.ca_file();
+    env.https_module = SORVELLE_HTTPS_MODULE;
+    env.ca_bundle = service.ca_file();
     FinancialAnalysisApp app(std::move(env));
     app.ticker_entry->setText(QStringLiteral("AAPL"));
     app.add_ticker();

@@ -1,12 +1,15 @@
 // Starts Sorvelle's start-up probe and the bare-Qt floor probe again and
 // again, alternating, and records for each run the time from just before the
 // process was spawned to its first painted frame, and its resident memory at
-// that moment. Writes the medians as JSON.
+// that moment, and the processor time the whole run took (it ends at that
+// frame), which a busy machine disturbs far less than the wall time. Writes
+// the medians as JSON.
 //
 // Usage: sorvelle_startup_bench [--runs N] [--platform NAME] [--out FILE]
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +33,7 @@ namespace {
 struct Sample {
     double first_paint_ms = 0;
     double rss_mib = 0;
+    double cpu_ms = 0;  // user and system time of the whole run
 };
 
 long long monotonic_ns() {
@@ -70,7 +74,8 @@ Sample run_once(const std::string& program) {
     }
     close(out[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error(program + " did not end cleanly");
     }
@@ -81,7 +86,11 @@ Sample run_once(const std::string& program) {
         2) {
         throw std::runtime_error(program + " printed no first-paint line: " + text);
     }
-    return {static_cast<double>(painted - spawned) / 1e6, static_cast<double>(rss) / (1 << 20)};
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return {static_cast<double>(painted - spawned) / 1e6, static_cast<double>(rss) / (1 << 20),
+            ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 double median(std::vector<double> values) {
@@ -93,14 +102,17 @@ double median(std::vector<double> values) {
 nlohmann::ordered_json summary(const std::vector<Sample>& samples) {
     std::vector<double> times;
     std::vector<double> rss;
+    std::vector<double> cpu;
     for (const auto& s : samples) {
         times.push_back(s.first_paint_ms);
         rss.push_back(s.rss_mib);
+        cpu.push_back(s.cpu_ms);
     }
     return {{"median_first_paint_ms", median(times)},
             {"min_first_paint_ms", *std::min_element(times.begin(), times.end())},
             {"max_first_paint_ms", *std::max_element(times.begin(), times.end())},
-            {"median_rss_mib", median(rss)}};
+            {"median_rss_mib", median(rss)},
+            {"median_cpu_ms", median(cpu)}};
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 # Installs what is missing, builds Sorvelle's benchmarks in Release in
 # build-bench/, runs them all and prints every figure against its target.
 # Exits with 1 when a target is missed. Traffic goes to 127.0.0.1 only.
+# Start-up is measured as users see it, on a real X server (Xvfb), and on
+# Qt's offscreen platform.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
@@ -28,8 +30,27 @@ for size in typical large; do
   "$bench/sorvelle_pull_bench" --benchmark_filter="BM_Pull/$size" \
     --benchmark_out="$results/pull_$size.json" --benchmark_out_format=json 2>>"$log"
 done
-echo "== start-up" >&2
-"$bench/sorvelle_startup_bench" --runs 20 --out "$results/startup.json" >/dev/null 2>>"$log"
+echo "== start-up, offscreen" >&2
+"$bench/sorvelle_startup_bench" --runs 20 --platform offscreen \
+  --out "$results/startup_offscreen.json" >/dev/null 2>>"$log"
+
+echo "== start-up, X11 (Xvfb)" >&2
+display=99
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp 2>>"$log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  sleep 0.1
+done
+DISPLAY=":$display" "$bench/sorvelle_startup_bench" --runs 20 --platform xcb \
+  --out "$results/startup_xcb.json" >/dev/null 2>>"$log"
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null || true
+trap - EXIT
 
 echo
 exec "$bench/sorvelle_bench_report" "$results"

@@ -11,11 +11,20 @@
 namespace sorvelle {
 
 // A request that got no HTTP answer: no connection, a failed TLS handshake, a
-// time limit, a refused redirect or an answer over the size limit. The text
-// is what libcurl says; it may still hold parts of the address.
+// time limit, a refused redirect, an answer over the size limit, or an HTTPS
+// module that could not be loaded. The text is one line, in part libcurl's
+// own; it may still hold parts of the address.
 class HttpFailure : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit HttpFailure(const std::string& what, int curl_code = 0)
+        : std::runtime_error(what), code(curl_code) {}
+
+    // libcurl's result (a CURLcode) when libcurl ended the request; 0 when the
+    // program did (the size limit, the module).
+    int curl_code() const noexcept { return code; }
+
+private:
+    int code;
 };
 
 struct HttpAnswer {
@@ -24,8 +33,12 @@ struct HttpAnswer {
 };
 
 struct HttpClientOptions {
-    // Trusted besides the system's certificate authorities; empty for none.
-    std::filesystem::path extra_ca_bundle;
+    // The HTTPS module that does the work (see https_transport.h); loaded by
+    // the first client, so that the network libraries are mapped only then.
+    std::filesystem::path module;
+    // A PEM bundle trusted in place of the system's certificate authorities;
+    // empty for the system's.
+    std::filesystem::path ca_bundle;
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::milliseconds total_timeout{30'000};
     // The largest real answer is about 100 KB.
@@ -37,12 +50,15 @@ struct HttpClientOptions {
     std::chrono::milliseconds wait_interval{15};
 };
 
+class HttpsTransport;
+
 // HTTPS GET over one libcurl handle that lives as long as the client, so that
 // consecutive requests to the same host share one connection. Certificates
 // and host names are always verified; redirects are followed to https only.
+// The constructor loads the module and throws HttpFailure if it can't.
 class HttpClient {
 public:
-    explicit HttpClient(HttpClientOptions options = {});
+    explicit HttpClient(const HttpClientOptions& options);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -54,8 +70,7 @@ public:
     long connections_opened() const;
 
 private:
-    struct State;
-    std::unique_ptr<State> state;
+    std::unique_ptr<HttpsTransport> transport;
 };
 
 }  // namespace sorvelle

@@ -17,9 +17,9 @@ struct StatementKind;
 // refusal every request of the run goes to the current form directly.
 class StatementService {
 public:
-    // `on_wait` runs while a request waits for the network (see HttpClientOptions).
-    StatementService(std::string base_url, std::filesystem::path extra_ca_bundle,
-                     std::function<void()> on_wait);
+    // `https_module`, `ca_bundle` and `on_wait` as in HttpClientOptions.
+    StatementService(std::string base_url, std::filesystem::path https_module,
+                     std::filesystem::path ca_bundle, std::function<void()> on_wait);
     ~StatementService();
     StatementService(const StatementService&) = delete;
     StatementService& operator=(const StatementService&) = delete;
@@ -32,7 +32,8 @@ private:
 
     std::string base_url;
     HttpClientOptions options;
-    std::unique_ptr<HttpClient> http;  // made at the first request, not at start-up
+    // Made at the first request, not at start-up: that loads the network stack.
+    std::unique_ptr<HttpClient> http;
     bool legacy_form_refused = false;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <QFrame>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -11,6 +12,8 @@
 
 #include "app/resources.h"
 #include "support/app_fixture.h"
+#include "support/fake_service.h"
+#include "support/recorded_answers.h"
 
 namespace sorvelle::testing {
 namespace {
@@ -79,6 +82,35 @@ protected:
         installed.load_sp500_tickers();
         EXPECT_TRUE(boxes.shown.empty());
         EXPECT_GE(installed.ticker_listbox->count(), 500);
+
+        // ...and its HTTPS module too, in the installed library directory.
+        const fs::path module = https_module(program.parent_path());
+        ASSERT_TRUE(fs::is_regular_file(module)) << module;
+        EXPECT_NE(module.parent_path(), program.parent_path());
+        EXPECT_EQ(module.parent_path().filename(), "sorvelle");
+        expect_pull_through(module);
+    }
+
+    // A pull through the HTTPS module `module` fills the four tables over one connection.
+    void expect_pull_through(const fs::path& module) {
+        FakeService service;
+        serve_recorded_statements(service);
+        AppEnvironment env;
+        env.boxes = &boxes;
+        env.service_url = service.base_url();
+        env.https_module = module;
+        env.ca_bundle = service.ca_file();
+        env.resource_dir = resource_dir();
+        FinancialAnalysisApp installed(env);
+        installed.api_key = "installed-key";
+        add_and_select(installed, "AAPL");
+        click(installed, "Pull Financial Data");
+        for (const auto& box : boxes.shown) {
+            ADD_FAILURE() << box.text.toStdString();
+        }
+        EXPECT_EQ(installed.output_frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
+                  4);
+        EXPECT_EQ(service.connections(), 1u);
     }
 
     QTemporaryDir work;

@@ -1,3 +1,4 @@
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -115,16 +116,19 @@ TEST_F(KeyNeverLeaks, WhateverFails) {
     {
         service.answer("/slow", {200, good_records(), 1500ms, {}});
         HttpClientOptions options;
-        options.extra_ca_bundle = service.ca_file();
+        options.module = SORVELLE_HTTPS_MODULE;
+        options.ca_bundle = service.ca_file();
         options.total_timeout = 200ms;
         HttpClient client(options);
         std::string what;
+        int code = CURLE_OK;
         try {
             client.get(service.base_url() + "/slow?apikey=" + encoded);
         } catch (const HttpFailure& failure) {
             what = failure.what();
+            code = failure.curl_code();
         }
-        EXPECT_NE(what.find("time"), std::string::npos) << what;
+        EXPECT_EQ(code, CURLE_OPERATION_TIMEDOUT) << what;
         expect_no_key(describe_failure(what, kKey), kKey, "the account of a time-out");
     }
 

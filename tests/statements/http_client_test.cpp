@@ -1,5 +1,6 @@
 #include "statements/http_client.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -17,17 +18,30 @@ namespace {
 
 using namespace std::chrono_literals;
 
-HttpClientOptions trusting(const FakeService& service) {
+// The build tree's module and the system's certificate authorities.
+HttpClientOptions built() {
     HttpClientOptions options;
-    options.extra_ca_bundle = service.ca_file();
+    options.module = SORVELLE_HTTPS_MODULE;
     return options;
 }
 
-std::string failure_of(HttpClient& client, const std::string& url) {
+HttpClientOptions trusting(const FakeService& service) {
+    HttpClientOptions options = built();
+    options.ca_bundle = service.ca_file();
+    return options;
+}
+
+struct Failure {
+    std::string what;
+    int code = CURLE_OK;
+};
+
+// How a request failed; CURLE_OK and an empty text if it got an answer.
+Failure failure_of(HttpClient& client, const std::string& url) {
     try {
         client.get(url);
     } catch (const HttpFailure& failure) {
-        return failure.what();
+        return {failure.what(), failure.curl_code()};
     }
     return {};
 }
@@ -74,37 +88,39 @@ TEST(HttpClient, VerifiesCertificateAndHostName) {
     FakeService service;
     service.answer_others({200, "[]", {}, {}});
     {
-        HttpClient system_only;
-        EXPECT_NE(failure_of(system_only, service.base_url() + "/").find("certificate"),
-                  std::string::npos);
+        HttpClient system_only(built());
+        const Failure failure = failure_of(system_only, service.base_url() + "/");
+        EXPECT_EQ(failure.code, CURLE_PEER_FAILED_VERIFICATION) << failure.what;
     }
     {
         FakeService stranger;
         HttpClient trusts_another(trusting(stranger));
-        EXPECT_NE(failure_of(trusts_another, service.base_url() + "/").find("certificate"),
-                  std::string::npos);
+        const Failure failure = failure_of(trusts_another, service.base_url() + "/");
+        EXPECT_EQ(failure.code, CURLE_PEER_FAILED_VERIFICATION) << failure.what;
     }
     {
         FakeService misnamed("statements.invalid");
         misnamed.answer_others({200, "[]", {}, {}});
         HttpClient client(trusting(misnamed));
-        EXPECT_NE(failure_of(client, misnamed.base_url() + "/").find("host name"),
-                  std::string::npos);
+        const Failure failure = failure_of(client, misnamed.base_url() + "/");
+        EXPECT_EQ(failure.code, CURLE_PEER_FAILED_VERIFICATION) << failure.what;
         EXPECT_TRUE(misnamed.requests().empty());
     }
     {
-        HttpClientOptions options;
-        options.extra_ca_bundle = "/nonexistent/ca.pem";
+        HttpClientOptions options = built();
+        options.ca_bundle = "/nonexistent/ca.pem";
         HttpClient client(options);
-        EXPECT_FALSE(failure_of(client, service.base_url() + "/").empty());
+        const Failure failure = failure_of(client, service.base_url() + "/");
+        EXPECT_NE(failure.code, CURLE_OK) << failure.what;
     }
     EXPECT_TRUE(service.requests().empty());
 }
 
 TEST(HttpClient, RefusesPlainHttp) {
     LoopbackSocket nothing(false);
-    HttpClient client;
-    EXPECT_FALSE(failure_of(client, "http://127.0.0.1:" + std::to_string(nothing.port)).empty());
+    HttpClient client(built());
+    const Failure failure = failure_of(client, "http://127.0.0.1:" + std::to_string(nothing.port));
+    EXPECT_EQ(failure.code, CURLE_UNSUPPORTED_PROTOCOL) << failure.what;
 }
 
 struct RedirectCase {
@@ -130,7 +146,8 @@ TEST_P(Redirects, AreFollowedAtMostFiveTimes) {
         EXPECT_EQ(answer.status, 200);
         EXPECT_EQ(answer.body, "[\"end\"]");
     } else {
-        EXPECT_FALSE(failure_of(client, service.base_url() + "/hop0").empty());
+        const Failure failure = failure_of(client, service.base_url() + "/hop0");
+        EXPECT_EQ(failure.code, CURLE_TOO_MANY_REDIRECTS) << failure.what;
     }
 }
 
@@ -157,7 +174,8 @@ TEST(HttpClient, DoesNotFollowRedirectToHttp) {
         "/moved",
         {301, {}, {}, {{"Location", "http://127.0.0.1:" + std::to_string(plain_port) + "/x"}}});
     HttpClient client(trusting(service));
-    EXPECT_FALSE(failure_of(client, service.base_url() + "/moved").empty());
+    const Failure failure = failure_of(client, service.base_url() + "/moved");
+    EXPECT_NE(failure.code, CURLE_OK) << failure.what;
 
     plain.stop();
     plain_thread.join();
@@ -172,7 +190,8 @@ TEST(HttpClient, KeepsTimeLimits) {
     {
         HttpClient client(options);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_NE(failure_of(client, service.base_url() + "/slow").find("time"), std::string::npos);
+        const Failure failure = failure_of(client, service.base_url() + "/slow");
+        EXPECT_EQ(failure.code, CURLE_OPERATION_TIMEDOUT) << failure.what;
         EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
     }
     // A server that takes the connection but never answers the handshake.
@@ -181,8 +200,8 @@ TEST(HttpClient, KeepsTimeLimits) {
     options.total_timeout = 5s;
     HttpClient client(options);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_NE(failure_of(client, "https://127.0.0.1:" + std::to_string(stalled.port)).find("time"),
-              std::string::npos);
+    const Failure failure = failure_of(client, "https://127.0.0.1:" + std::to_string(stalled.port));
+    EXPECT_EQ(failure.code, CURLE_OPERATION_TIMEDOUT) << failure.what;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
 }
 
@@ -194,7 +213,7 @@ TEST(HttpClient, FailsOnAnAnswerOverTheSizeLimit) {
     options.max_body_bytes = 4096;
     HttpClient client(options);
     EXPECT_EQ(client.get(service.base_url() + "/fits").body.size(), 4096u);
-    EXPECT_NE(failure_of(client, service.base_url() + "/over").find("larger than 4096 bytes"),
+    EXPECT_NE(failure_of(client, service.base_url() + "/over").what.find("larger than 4096 bytes"),
               std::string::npos);
     // The handle stays usable after an aborted transfer.
     EXPECT_EQ(client.get(service.base_url() + "/fits").status, 200);

@@ -54,16 +54,17 @@ inline QStringList list_entries(const FinancialAnalysisApp& app) {
     return out;
 }
 
-// An app whose boxes `boxes` records, that talks to `service_url`, trusts
-// `extra_ca` besides the system's authorities and finds its resources in
-// `resource_dir`.
+// An app whose boxes `boxes` records, that talks to `service_url` through the
+// build tree's HTTPS module, trusts `ca` instead of the system's authorities
+// (those when empty) and finds its resources in `resource_dir`.
 inline std::unique_ptr<FinancialAnalysisApp> make_recording_app(
-    RecordingBoxes& boxes, std::string service_url, std::filesystem::path extra_ca,
+    RecordingBoxes& boxes, std::string service_url, std::filesystem::path ca,
     std::filesystem::path resource_dir) {
     AppEnvironment env;
     env.boxes = &boxes;
     env.service_url = std::move(service_url);
-    env.extra_ca_bundle = std::move(extra_ca);
+    env.https_module = SORVELLE_HTTPS_MODULE;
+    env.ca_bundle = std::move(ca);
     env.resource_dir = std::move(resource_dir);
     return std::make_unique<FinancialAnalysisApp>(std::move(env));
 }
@@ -76,9 +77,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(resources.isValid()); }
 
     FinancialAnalysisApp& make_app(std::string service_url = "https://127.0.0.1:9",
-                                   std::filesystem::path extra_ca = {}) {
-        app =
-            make_recording_app(boxes, std::move(service_url), std::move(extra_ca), resource_dir());
+                                   std::filesystem::path ca = {}) {
+        app = make_recording_app(boxes, std::move(service_url), std::move(ca), resource_dir());
         return *app;
     }
 

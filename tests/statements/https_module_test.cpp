@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "support/app_fixture.h"
+#include "support/fake_service.h"
+#include "support/key_leaks.h"
+#include "support/recorded_answers.h"
+
+namespace sorvelle::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kKey = "module-test-key-0123456789";
+
+struct BrokenModule {
+    const char* name;
+    // The module's path, made in `dir` if the case needs a file there.
+    std::function<fs::path(const fs::path& dir)> make;
+};
+
+void PrintTo(const BrokenModule& module, std::ostream* out) {
+    *out << module.name;
+}
+
+class UnloadableModule : public ::testing::TestWithParam<BrokenModule> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        serve_recorded_statements(service);
+        AppEnvironment env;
+        env.boxes = &boxes;
+        env.service_url = service.base_url();
+        env.https_module = GetParam().make(dir.path().toStdString());
+        env.ca_bundle = service.ca_file();
+        env.resource_dir = dir.path().toStdString();
+        app = std::make_unique<FinancialAnalysisApp>(std::move(env));
+        app->api_key = kKey;
+        add_and_select(*app, "AAPL");
+    }
+
+    QTemporaryDir dir;
+    FakeService service;
+    RecordingBoxes boxes;
+    std::unique_ptr<FinancialAnalysisApp> app;
+};
+
+// Each request tries the module again, so every pull reports all four kinds,
+// and the program goes on.
+TEST_P(UnloadableModule, GivesFourErrorBoxesWithoutTheKey) {
+    for (int pull = 0; pull < 2; ++pull) {
+        boxes.shown.clear();
+        click(*app, "Pull Financial Data");
+        ASSERT_EQ(boxes.shown.size(), 4u);
+        for (const auto& box : boxes.shown) {
+            EXPECT_EQ(box.kind, BoxKind::error);
+            EXPECT_TRUE(box.text.startsWith(QStringLiteral("An error occurred: ")))
+                << box.text.toStdString();
+            EXPECT_FALSE(box.text.contains(QLatin1Char('\n'))) << box.text.toStdString();
+            EXPECT_TRUE(box.informative.isEmpty());
+            expect_no_key(box.text, kKey, "an error box");
+        }
+    }
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_TRUE(app->root->isEnabled());
+}
+
+fs::path write_file(const fs::path& path, const char* content) {
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) < 0) {
+        ADD_FAILURE() << "can't write " << path;
+    }
+    return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, UnloadableModule,
+    ::testing::Values(
+        BrokenModule{"missing", [](const fs::path& dir) { return dir / "libsorvelle_https.so"; }},
+        BrokenModule{"not_a_library",
+                     [](const fs::path& dir) {
+                         return write_file(dir / "libsorvelle_https.so", "not a library\n");
+                     }},
+        BrokenModule{"a_directory", [](const fs::path& dir) { return dir; }},
+        // A bare name would be looked up on the library path.
+        BrokenModule{"not_absolute",
+                     [](const fs::path&) { return fs::path("libsorvelle_https.so"); }},
+        // The key in the path too: the box still never shows it.
+        BrokenModule{"key_in_the_path",
+                     [](const fs::path& dir) { return dir / kKey / "libsorvelle_https.so"; }},
+        BrokenModule{
+            "another_interface",
+            [](const fs::path&) { return fs::path(SORVELLE_MODULE_OF_ANOTHER_INTERFACE); }}),
+    [](const ::testing::TestParamInfo<BrokenModule>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace sorvelle::testing
