@@ -12,6 +12,7 @@
 #include "app/ticker_list.h"
 #include "app/window_layout.h"
 #include "statements/statement_service.h"
+#include "util/secret_text.h"
 #include "util/text.h"
 
 namespace sorvelle {
@@ -87,7 +88,7 @@ void FinancialAnalysisApp::run_guarded(const char* action,
         // Neither the key in force nor one typed but not saved may reach the stream.
         const auto typed = api_key_entry != nullptr ? api_key_entry->text().trimmed().toStdString()
                                                     : std::string();
-        const auto line = describe_failure(describe_failure(e.what(), api_key), typed);
+        const auto line = redacted_line(redacted_line(e.what(), api_key), typed);
         std::fprintf(stderr, "sorvelle: %s: %s\n", action, line.c_str());
     } catch (...) {
         std::fprintf(stderr, "sorvelle: %s: unknown failure\n", action);

@@ -4,6 +4,7 @@
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
 #include "index_list/constituents.h"
+#include "util/secret_text.h"
 #include "util/text.h"
 
 namespace sorvelle {
@@ -23,7 +24,7 @@ void FinancialAnalysisApp::load_sp500_tickers() {
     } catch (const std::exception& e) {
         show_box(BoxKind::error,
                  QStringLiteral("An error occurred while loading S&P 500 companies: ") +
-                     QString::fromStdString(describe_failure(e.what(), api_key)));
+                     QString::fromStdString(redacted_line(e.what(), api_key)));
     }
 }
 

@@ -23,14 +23,14 @@ std::string address(std::string_view base_url, std::string_view form, std::strin
 
 }  // namespace
 
-std::string request_address(std::string_view base_url, std::string_view path_segment,
-                            std::string_view symbol, std::string_view api_key) {
+std::string api_v3_request_address(std::string_view base_url, std::string_view path_segment,
+                                   std::string_view symbol, std::string_view api_key) {
     return address(base_url, "/api/v3/", path_segment, "/", symbol,
                    "?period=annual&apikey=", api_key);
 }
 
-std::string current_request_address(std::string_view base_url, std::string_view path_segment,
-                                    std::string_view symbol, std::string_view api_key) {
+std::string stable_request_address(std::string_view base_url, std::string_view path_segment,
+                                   std::string_view symbol, std::string_view api_key) {
     return address(base_url, "/stable/", path_segment, "?symbol=", symbol,
                    "&period=annual&apikey=", api_key);
 }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "util/secret_text.h"
 #include "util/text.h"
 
 namespace sorvelle {
@@ -118,7 +119,7 @@ std::string refusal_reason(long status, std::string_view body, std::string_view 
     const std::string lead = answered + ": ";
     if (const auto reason = service_reason(body)) {
         // The key goes before the cut, so that no piece of it is left at the end.
-        const std::string line = describe_failure(lead + std::string(trimmed(*reason)), key);
+        const std::string line = redacted_line(lead + std::string(trimmed(*reason)), key);
         if (line.starts_with(lead)) {
             const std::string_view rest = std::string_view(line).substr(lead.size());
             const auto said = trimmed(rest.substr(0, utf8_cut(rest, max_reason_bytes)));

@@ -12,6 +12,7 @@
 #include "statements/statement_answer.h"
 #include "statements/statement_kinds.h"
 #include "statements/statement_service.h"
+#include "util/secret_text.h"
 #include "util/text.h"
 
 namespace sorvelle {
@@ -98,7 +99,7 @@ void FinancialAnalysisApp::fetch_statement(const StatementKind& kind, const std:
         } catch (const std::exception& e) {
             box = Box{BoxKind::error,
                       QStringLiteral("An error occurred: ") +
-                          QString::fromStdString(describe_failure(e.what(), api_key)),
+                          QString::fromStdString(redacted_line(e.what(), api_key)),
                       {}};
         }
     }

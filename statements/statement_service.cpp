@@ -21,13 +21,14 @@ StatementService::~StatementService() = default;
 HttpAnswer StatementService::get(const StatementKind& kind, const std::string& symbol,
                                  const std::string& key) {
     if (!legacy_form_refused) {
-        HttpAnswer answer = client().get(request_address(base_url, kind.path_segment, symbol, key));
+        HttpAnswer answer =
+            client().get(api_v3_request_address(base_url, kind.path_segment, symbol, key));
         if (!is_legacy_refusal(answer.status, answer.body)) {
             return answer;
         }
         legacy_form_refused = true;
     }
-    return client().get(current_request_address(base_url, kind.path_segment, symbol, key));
+    return client().get(stable_request_address(base_url, kind.path_segment, symbol, key));
 }
 
 HttpClient& StatementService::client() {

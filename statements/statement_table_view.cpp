@@ -15,7 +15,7 @@ StatementTableView::StatementTableView(StatementTableModel* model, QWidget* pare
     model->setParent(this);
     setModel(model);
     verticalHeader()->hide();
-    // Rows as tall as a line of text, so that the four tables fit the window together.
+    // Rows as tall as a line of text, so that all of a pull's tables fit the window together.
     verticalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() + 4);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -1,4 +1,5 @@
-// Taking a secret out of a text that is about to be shown.
+#include "util/secret_text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -228,13 +229,13 @@ std::vector<std::string> secret_forms(std::string_view secret) {
 
 }  // namespace
 
-std::string describe_failure(std::string_view what, std::string_view secret) {
+std::string redacted_line(std::string_view what, std::string_view secret) {
     const PatternRemover remover(secret_forms(secret));
     // Folding first: removal makes no control characters, so the text stays on
     // one line, and a key that holds a space is found where a line break stood.
     std::string text = remover.remove_from(one_line(what));
-    if (text.size() > max_failure_bytes) {
-        text.resize(utf8_cut(text, max_failure_bytes));
+    if (text.size() > max_redacted_line_bytes) {
+        text.resize(utf8_cut(text, max_redacted_line_bytes));
         while (!text.empty() && text.back() == ' ') {
             text.pop_back();
         }

@@ -5,8 +5,8 @@
 #include <string_view>
 
 // Text work that several parts of the program need, on UTF-8 in std::string:
-// checking and repairing it, percent-encoding, folding to one line, and taking
-// a secret out of a text before it is shown. Everything here is linear in the
+// checking and repairing it, percent-encoding and folding to one line (taking
+// a secret out of a text is in util/secret_text.h). Everything here is linear in the
 // length of its input.
 namespace sorvelle {
 
@@ -45,14 +45,5 @@ std::string one_line(std::string_view text);
 // '-', '.', '_' or '~' becomes '%' and two upper-case hex digits.
 enum class HexCase { upper, lower };
 std::string percent_encode(std::string_view text, HexCase hex = HexCase::upper);
-
-// Turns what a component says about a failure (util/secret_text.cpp) into text that is safe to
-// show: the secret is cut out in its plain, percent-encoded and JSON-escaped forms (non-ASCII kept
-// or escaped, "/" kept or escaped, either case of hex digits), and line breaks and other control
-// characters are folded into single spaces. A text longer than max_failure_bytes is cut there and
-// ends in "..." (unless the mark would form the secret): a component may quote megabytes of what it
-// read, and a box that long takes minutes to lay out. Linear in the length of `what`.
-inline constexpr std::size_t max_failure_bytes = 500;
-std::string describe_failure(std::string_view what, std::string_view secret);
 
 }  // namespace sorvelle

@@ -10,6 +10,7 @@
 
 #include "statements/request_address.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "util/secret_text.h"
 #include "util/text.h"
 
 using namespace sorvelle;
@@ -107,16 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const auto symbol = take(rest, bytes[2]);
     const auto key = rest;
 
-    const std::string address = request_address(base, segment, symbol, key);
+    const std::string address = api_v3_request_address(base, segment, symbol, key);
     check_address(address, std::string(base) + "/api/v3/" + std::string(segment) + "/",
                   "?period=annual&apikey=", symbol, key);
-    const std::string current = current_request_address(base, segment, symbol, key);
+    const std::string current = stable_request_address(base, segment, symbol, key);
     check_address(current, std::string(base) + "/stable/" + std::string(segment) + "?symbol=",
                   "&period=annual&apikey=", symbol, key);
 
     // As a transfer failure might quote it, around text of any kind.
     const std::string what = std::string(base) + " " + address + "\n" + std::string(symbol);
-    const std::string text = describe_failure(what, key);
+    const std::string text = redacted_line(what, key);
     FUZZ_CHECK(!text.empty());
     FUZZ_CHECK(!has_control_character(text));
     if (!key.empty()) {

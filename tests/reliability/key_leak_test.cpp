@@ -15,6 +15,7 @@
 #include "statements/http_client.h"
 #include "statements/loopback.h"
 #include "statements/statement_kinds.h"
+#include "util/secret_text.h"
 #include "util/text.h"
 
 namespace sorvelle::testing {
@@ -129,7 +130,7 @@ TEST_F(KeyNeverLeaks, WhateverFails) {
             code = failure.curl_code();
         }
         EXPECT_EQ(code, CURLE_OPERATION_TIMEDOUT) << what;
-        expect_no_key(describe_failure(what, kKey), kKey, "the account of a time-out");
+        expect_no_key(redacted_line(what, kKey), kKey, "the account of a time-out");
     }
 
     // A save that fails: HOME lies under a file.

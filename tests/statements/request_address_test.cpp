@@ -21,8 +21,8 @@ class RequestAddress : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(RequestAddress, IsBuiltFromKindSymbolAndKey) {
     const auto& c = GetParam();
-    EXPECT_EQ(request_address("https://svc.test", c.segment, c.symbol, c.key), c.address);
-    EXPECT_EQ(current_request_address("https://svc.test", c.segment, c.symbol, c.key),
+    EXPECT_EQ(api_v3_request_address("https://svc.test", c.segment, c.symbol, c.key), c.address);
+    EXPECT_EQ(stable_request_address("https://svc.test", c.segment, c.symbol, c.key),
               c.current_address);
 }
 

@@ -9,6 +9,7 @@
 
 #include "statements/request_address.h"
 #include "support/key_leaks.h"
+#include "util/secret_text.h"
 
 namespace sorvelle {
 namespace {
@@ -57,19 +58,19 @@ TEST(PercentEncode, KeepsUnreservedAndEncodesEveryOtherByte) {
     EXPECT_EQ(percent_encode(""), "");
 }
 
-TEST(DescribeFailure, CutsTheSecretInEveryFormAndFoldsLines) {
+TEST(RedactedLine, CutsTheSecretInEveryFormAndFoldsLines) {
     const std::string key = "k&y /é";
-    EXPECT_EQ(describe_failure("bad key k&y /é here", key), "bad key  here");
-    EXPECT_EQ(describe_failure("GET /x?apikey=k%26y%20%2F%C3%A9 failed", key),
+    EXPECT_EQ(redacted_line("bad key k&y /é here", key), "bad key  here");
+    EXPECT_EQ(redacted_line("GET /x?apikey=k%26y%20%2F%C3%A9 failed", key),
               "GET /x?apikey= failed");
-    EXPECT_EQ(describe_failure("apikey=k%26y%20%2f%c3%a9", key), "apikey=");
+    EXPECT_EQ(redacted_line("apikey=k%26y%20%2f%c3%a9", key), "apikey=");
     // A key that reappears once another copy is cut out is cut too.
-    EXPECT_EQ(describe_failure("<k&yk&y /é /é>", key), "<>");
-    EXPECT_EQ(describe_failure("line one\nline two\r\n\tthree", ""), "line one line two three");
-    EXPECT_EQ(describe_failure("", key), "unknown failure");
+    EXPECT_EQ(redacted_line("<k&yk&y /é /é>", key), "<>");
+    EXPECT_EQ(redacted_line("line one\nline two\r\n\tthree", ""), "line one line two three");
+    EXPECT_EQ(redacted_line("", key), "unknown failure");
 }
 
-TEST(DescribeFailure, CutsTheSecretAsAJsonTextQuotesIt) {
+TEST(RedactedLine, CutsTheSecretAsAJsonTextQuotesIt) {
     const std::string key = "k\"y\\/\xC3\xA9\xF0\x9F\x98\x80\t";
     for (const std::string form : {
              R"(k\"y\\/)"
@@ -81,39 +82,39 @@ TEST(DescribeFailure, CutsTheSecretAsAJsonTextQuotesIt) {
              R"(k\"y\\/\u00e9\ud83d\ude00\t)",
              R"(k\"y\\\/\u00E9\uD83D\uDE00\t)",
          }) {
-        EXPECT_EQ(describe_failure("last read: '\"" + form + "<U+0001>'", key),
+        EXPECT_EQ(redacted_line("last read: '\"" + form + "<U+0001>'", key),
                   "last read: '\"<U+0001>'")
             << form;
     }
 }
 
-TEST(DescribeFailure, CutsALongAccountBeforeACharacterAfterTheSecretIsGone) {
-    const std::string head(max_failure_bytes - 1, 'a');
-    EXPECT_EQ(describe_failure(head + "b", ""), head + "b");
-    EXPECT_EQ(describe_failure(head + "bc", ""), head + "b...");
+TEST(RedactedLine, CutsALongAccountBeforeACharacterAfterTheSecretIsGone) {
+    const std::string head(max_redacted_line_bytes - 1, 'a');
+    EXPECT_EQ(redacted_line(head + "b", ""), head + "b");
+    EXPECT_EQ(redacted_line(head + "bc", ""), head + "b...");
     // "é" would straddle the cut: it goes whole.
-    EXPECT_EQ(describe_failure(head + "\xC3\xA9", ""), head + "...");
+    EXPECT_EQ(redacted_line(head + "\xC3\xA9", ""), head + "...");
     // A key beyond the cut is still removed first, so no part of it is left at the end.
     const std::string key = "secret-key";
-    const std::string almost(max_failure_bytes - 3, 'a');
-    EXPECT_EQ(describe_failure(almost + key + "xyz", key), almost + "xyz");
-    EXPECT_EQ(describe_failure(std::string(16 << 20, 'q'), key),
-              std::string(max_failure_bytes, 'q') + "...");
+    const std::string almost(max_redacted_line_bytes - 3, 'a');
+    EXPECT_EQ(redacted_line(almost + key + "xyz", key), almost + "xyz");
+    EXPECT_EQ(redacted_line(std::string(16 << 20, 'q'), key),
+              std::string(max_redacted_line_bytes, 'q') + "...");
 }
 
 // Regression (found by fuzz_request_address): a key that holds a space came
 // back once the line break in its place was folded into a space.
-TEST(DescribeFailure, CutsAKeyThatFoldingLinesForms) {
-    EXPECT_EQ(describe_failure("GET a\nb failed", "a b"), "GET  failed");
-    EXPECT_EQ(describe_failure("apikey=a\r\n\tb", "a b"), "apikey=");
-    EXPECT_EQ(describe_failure("x\ny z", " "), "xyz");
-    EXPECT_EQ(describe_failure("a\nb", "a b"), "unknown failure");
+TEST(RedactedLine, CutsAKeyThatFoldingLinesForms) {
+    EXPECT_EQ(redacted_line("GET a\nb failed", "a b"), "GET  failed");
+    EXPECT_EQ(redacted_line("apikey=a\r\n\tb", "a b"), "apikey=");
+    EXPECT_EQ(redacted_line("x\ny z", " "), "xyz");
+    EXPECT_EQ(redacted_line("a\nb", "a b"), "unknown failure");
 }
 
 // Regression (two CI runs of fuzz_request_address): the "..." that marks a cut
 // text formed the key "." again. Each input is what the fuzz target builds:
 // three lengths (base, segment, symbol), those parts, then the key.
-TEST(DescribeFailure, TheMarkOfACutTextNeverFormsTheKey) {
+TEST(RedactedLine, TheMarkOfACutTextNeverFormsTheKey) {
     const std::vector<QByteArray> inputs = {
         QByteArray::fromBase64(
             "AQB7Tz09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT"
@@ -137,36 +138,36 @@ TEST(DescribeFailure, TheMarkOfACutTextNeverFormsTheKey) {
         const auto base = take(static_cast<unsigned char>(bytes[0]));
         const auto segment = take(static_cast<unsigned char>(bytes[1]));
         const auto symbol = take(static_cast<unsigned char>(bytes[2]));
-        const std::string address = request_address(base, segment, symbol, rest);
+        const std::string address = api_v3_request_address(base, segment, symbol, rest);
         const std::string what = std::string(base) + " " + address + "\n" + std::string(symbol);
         for (const std::string& key : {std::string(rest), std::string("."), std::string(".."),
                                        std::string(" "), std::string("k."), std::string(".k")}) {
-            const std::string text = describe_failure(what + key, key);
+            const std::string text = redacted_line(what + key, key);
             EXPECT_FALSE(text.empty());
             testing::expect_no_key(text, key, "the account");
         }
     }
     // Short texts too: a cut text whose end with the mark forms the key.
-    const std::string almost(max_failure_bytes, 'k');
+    const std::string almost(max_redacted_line_bytes, 'k');
     for (const std::string key : {".", "..", "k.", "k..", "...", " ."}) {
-        const std::string text = describe_failure(almost + "zz", key);
+        const std::string text = redacted_line(almost + "zz", key);
         EXPECT_EQ(text.find(key), std::string::npos) << "key '" << key << "': " << text;
-        EXPECT_LE(text.size(), max_failure_bytes + 3);
+        EXPECT_LE(text.size(), max_redacted_line_bytes + 3);
     }
 }
 
 // The stand-in for a text that held nothing but the key holds no key either.
-TEST(DescribeFailure, TheStandInForAnEmptyAccountHoldsNoKey) {
-    EXPECT_EQ(describe_failure("", "z"), "unknown failure");
-    EXPECT_EQ(describe_failure("k", "k"), "failure");
-    EXPECT_EQ(describe_failure("n", "n"), "failure");
-    EXPECT_EQ(describe_failure("e", "e"), "?");
-    EXPECT_EQ(describe_failure("?", "?"), "unknown failure");
+TEST(RedactedLine, TheStandInForAnEmptyAccountHoldsNoKey) {
+    EXPECT_EQ(redacted_line("", "z"), "unknown failure");
+    EXPECT_EQ(redacted_line("k", "k"), "failure");
+    EXPECT_EQ(redacted_line("n", "n"), "failure");
+    EXPECT_EQ(redacted_line("e", "e"), "?");
+    EXPECT_EQ(redacted_line("?", "?"), "unknown failure");
 }
 
 // Removing the key is linear in the text: a long account that quotes the key
 // on every line comes back without it.
-TEST(DescribeFailure, RemovesEveryCopyOfTheKeyFromALongAccount) {
+TEST(RedactedLine, RemovesEveryCopyOfTheKeyFromALongAccount) {
     const std::string key = "abcabd";
     std::string what;
     for (int i = 0; i < 200'000; ++i) {
@@ -174,7 +175,7 @@ TEST(DescribeFailure, RemovesEveryCopyOfTheKeyFromALongAccount) {
         what += key;
         what += "\n";
     }
-    const std::string text = describe_failure(what, key);
+    const std::string text = redacted_line(what, key);
     EXPECT_EQ(text.find(key), std::string::npos);
     EXPECT_EQ(text.substr(0, 11), "abcab abcab");
 }
