@@ -201,8 +201,14 @@ std::vector<int> fit_columns(const std::vector<ColumnNeeds>& columns, std::optio
         ++shown;
         used += columns[shown].whole;
     }
+    long long all_whole = used;
     for (std::size_t column = 0; column < columns.size(); ++column) {
         widths[column] = columns[column].whole;
+        all_whole += column > shown ? columns[column].whole : 0;
+    }
+    if (shown < periods && all_whole - field.whole + field_column_yields_to <= *room) {
+        widths[0] = static_cast<int>(*room - (all_whole - field.whole));
+        return widths;
     }
 
     const auto fit_at_least =

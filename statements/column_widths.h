@@ -18,6 +18,10 @@ struct ColumnBounds {
 // Column 0 of a table holds the field names, every further column one period.
 inline constexpr ColumnBounds field_column = {200, 400};
 inline constexpr ColumnBounds period_column = {100, 300};
+// The field names give up at most a quarter of their 200 pixels, and only
+// where that brings every period of the table into sight with its numbers
+// whole.
+inline constexpr int field_column_yields_to = 150;
 
 // The fonts a table draws its texts in, and the room its style keeps around
 // a text. A heading is drawn in bold while its column holds the selection,
@@ -62,7 +66,8 @@ TableNeeds measure_table(const TableFonts& fonts, int rows, int columns,
 // The width of each column when the table's view shows `room` pixels of it,
 // or every column at its widest when the room isn't known yet:
 // - every column at its widest, if that fits;
-// - else as many periods as fit with their numbers whole, all if they can:
+// - else as many periods as fit with their numbers whole, all if they can,
+//   the field names narrowed to `field_column_yields_to` for that if need be:
 //   what room they leave goes first to the field names, then to those
 //   periods' longer texts, the narrowest of those first;
 // - but never fewer periods than 200- and 100-pixel columns would show:

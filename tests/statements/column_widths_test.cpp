@@ -193,6 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {160, 160}},
                 980,
                 {200, 105, 120, 105, 120, 105, 120, 105, 160}},
+        // Five years of acceptance times a few pixels too wide beside 200
+        // pixels of names: the names give those pixels up ...
+        FitCase{"FieldNamesYieldAFewPixelsToWholeNumbers",
+                field_and({200, 260}, 5, {135, 300}),
+                872,
+                {197, 135, 135, 135, 135, 135}},
+        // ... but not more than a quarter of their 200.
+        FitCase{"FieldNamesKeepThreeQuartersOfTheirWidth",
+                field_and({200, 260}, 5, {155, 300}),
+                872,
+                {200, 134, 134, 134, 134, 134}},
         FitCase{"TooNarrowForAnyPeriod",
                 field_and({200, 250}, 3, {150, 300}),
                 250,
@@ -238,9 +249,16 @@ TEST(FitRules, HoldForRandomTables) {
         const std::string where = "round " + std::to_string(round);
 
         for (std::size_t column = 0; column < columns.size(); ++column) {
-            const int least = column == 0 ? 200 : 100;
+            const int least = column == 0 ? 150 : 100;
             EXPECT_GE(widths[column], least) << where;
             EXPECT_LE(widths[column], columns[column].widest) << where;
+        }
+        // The names go below 200 pixels only for every period whole in sight.
+        if (widths[0] < 200) {
+            EXPECT_EQ(in_sight(widths), periods) << where;
+            for (std::size_t column = 1; column < columns.size(); ++column) {
+                EXPECT_EQ(widths[column], columns[column].whole) << where;
+            }
         }
         if (std::accumulate(widests.begin(), widests.end(), 0) <= room) {
             EXPECT_EQ(widths, widests) << where;
@@ -251,7 +269,7 @@ TEST(FitRules, HoldForRandomTables) {
         EXPECT_GE(in_sight(widths), whole_in_sight) << where;
         // Numbers stay whole unless 100-pixel columns would show more periods.
         if (in_sight(wholes) >= at_hundred) {
-            for (std::size_t column = 0; column < columns.size(); ++column) {
+            for (std::size_t column = 1; column < columns.size(); ++column) {
                 EXPECT_GE(widths[column], columns[column].whole) << where;
             }
         }

@@ -59,12 +59,15 @@ std::string years_of(const std::string& segment, int years, bool older_form) {
     return answer.dump();
 }
 
+// Which tables show every number and date in sight whole.
+enum class Whole { every_table, all_but_key_metrics, none };
+
 struct Room {
     const char* name;
     bool older_form;
     int years;
     const char* family;
-    bool numbers_whole;  // every number and date in sight
+    Whole numbers;
 };
 
 void PrintTo(const Room& room, std::ostream* out) {
@@ -184,7 +187,14 @@ TEST_P(TableRoom, PeriodsStayInsideTheOutputAreaWithTheirNumbersWhole) {
                 }
             }
         }
-        if (room.numbers_whole) {
+        if (room.numbers == Whole::every_table ||
+            (room.numbers == Whole::all_but_key_metrics && table != "Key Metrics")) {
+            EXPECT_EQ(cut_numbers, 0) << table;
+        }
+        // The field names give up a few pixels only to make every period whole.
+        EXPECT_GE(view->columnWidth(0), 150) << table;
+        if (view->columnWidth(0) < 200) {
+            EXPECT_EQ(in_sight, room.years) << table;
             EXPECT_EQ(cut_numbers, 0) << table;
         }
         // A number is cut only where the periods in sight share all the room,
@@ -204,16 +214,17 @@ TEST_P(TableRoom, PeriodsStayInsideTheOutputAreaWithTheirNumbersWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, TableRoom,
     ::testing::Values(
-        Room{"OlderFormFiveYearsLiberationSans", true, 5, "Liberation Sans", true},
-        Room{"CurrentFormFiveYearsLiberationSans", false, 5, "Liberation Sans", true},
+        Room{"OlderFormFiveYearsLiberationSans", true, 5, "Liberation Sans", Whole::every_table},
+        Room{"CurrentFormFiveYearsLiberationSans", false, 5, "Liberation Sans", Whole::every_table},
         // DejaVu Sans widens the input panel: the output area left beside it
-        // is narrower than five years of market values or acceptance times.
-        Room{"OlderFormFiveYearsDejaVuSans", true, 5, "DejaVu Sans", false},
-        Room{"CurrentFormFiveYearsDejaVuSans", false, 5, "DejaVu Sans", false},
-        Room{"OlderFormTwelveYearsLiberationSans", true, 12, "Liberation Sans", false},
-        Room{"CurrentFormTwelveYearsLiberationSans", false, 12, "Liberation Sans", false},
-        Room{"OlderFormTwelveYearsDejaVuSans", true, 12, "DejaVu Sans", false},
-        Room{"CurrentFormTwelveYearsDejaVuSans", false, 12, "DejaVu Sans", false}),
+        // is narrower than five years of market values, which key metrics
+        // hold in ten rows.
+        Room{"OlderFormFiveYearsDejaVuSans", true, 5, "DejaVu Sans", Whole::all_but_key_metrics},
+        Room{"CurrentFormFiveYearsDejaVuSans", false, 5, "DejaVu Sans", Whole::all_but_key_metrics},
+        Room{"OlderFormTwelveYearsLiberationSans", true, 12, "Liberation Sans", Whole::none},
+        Room{"CurrentFormTwelveYearsLiberationSans", false, 12, "Liberation Sans", Whole::none},
+        Room{"OlderFormTwelveYearsDejaVuSans", true, 12, "DejaVu Sans", Whole::none},
+        Room{"CurrentFormTwelveYearsDejaVuSans", false, 12, "DejaVu Sans", Whole::none}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
