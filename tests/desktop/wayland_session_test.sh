@@ -44,8 +44,7 @@ if [ ! -S "$runtime/$socket" ]; then
   exit 1
 fi
 
-# In a sanitizer build, leaks inside libwayland-client are Qt's plugin's, not ours.
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+source "$(dirname "$0")/sanitizer_options.sh"
 
 # DISPLAY is unset so that nothing could fall back to an X server.
 # WAYLAND_DEBUG logs the client's protocol messages, among them the app id.

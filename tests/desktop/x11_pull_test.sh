@@ -5,6 +5,7 @@
 set -euo pipefail
 tool=$1
 mode=$2
+source "$(dirname "$0")/sanitizer_options.sh"
 
 if ! command -v Xvfb >/dev/null; then
   echo "Xvfb is missing (Debian package xvfb); skipped" >&2

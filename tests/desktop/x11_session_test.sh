@@ -5,6 +5,7 @@
 #   x11_session_test.sh PATH/TO/sorvelle
 set -euo pipefail
 program=$1
+source "$(dirname "$0")/sanitizer_options.sh"
 
 for tool in Xvfb xprop xwininfo; do
   if ! command -v "$tool" >/dev/null; then
