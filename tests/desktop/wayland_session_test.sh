@@ -5,6 +5,7 @@
 #   wayland_session_test.sh PATH/TO/sorvelle_session
 set -euo pipefail
 tool=$1
+source "$(dirname "$0")/display_servers.sh"
 
 if ! command -v weston >/dev/null; then
   echo "weston is missing (scripts/setup.sh installs it)" >&2
@@ -30,19 +31,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" \
   --log="$runtime/weston.log" &
 weston_pid=$!
 
-for _ in $(seq 100); do
-  [ -S "$runtime/$socket" ] && break
-  if ! kill -0 "$weston_pid" 2>/dev/null; then
-    echo "weston ended before it listened; its log:" >&2
-    cat "$runtime/weston.log" >&2 || true
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ ! -S "$runtime/$socket" ]; then
-  echo "weston made no socket in 10 s" >&2
-  exit 1
-fi
+await_server weston "$weston_pid" "$runtime/weston.log" test -S "$runtime/$socket"
 
 source "$(dirname "$0")/sanitizer_options.sh"
 

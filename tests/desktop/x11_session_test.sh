@@ -6,6 +6,7 @@
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/sanitizer_options.sh"
+source "$(dirname "$0")/display_servers.sh"
 
 for tool in Xvfb xprop xwininfo; do
   if ! command -v "$tool" >/dev/null; then
@@ -26,20 +27,7 @@ stop() {
 }
 trap stop EXIT
 
-# Xvfb picks a free display and writes its number once it accepts clients.
-timeout 100 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp \
-  3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "Xvfb did not start in 10 s; its log:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$work"
 
 mkdir -m 0700 "$work/home" "$work/runtime"
 HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb "$program" >"$work/program.out" 2>"$work/program.err" &
