@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <utility>
 
 #include "app/message_boxes.h"
 #include "app/request_wait.h"
@@ -17,10 +19,22 @@
 
 namespace sorvelle {
 
+namespace {
+
+HttpClientOptions client_options(const AppEnvironment& env, std::function<void()> on_wait) {
+    HttpClientOptions options;
+    options.module = env.https_module;
+    options.ca_bundle = env.ca_bundle;
+    options.on_wait = std::move(on_wait);
+    return options;
+}
+
+}  // namespace
+
 FinancialAnalysisApp::FinancialAnalysisApp(AppEnvironment environment)
     : env(std::move(environment)),
-      statements(std::make_unique<StatementService>(env.service_url, env.https_module,
-                                                    env.ca_bundle, [this] { (*request_wait)(); })) {
+      statements(std::make_unique<StatementService>(
+          env.service_url, client_options(env, [this] { (*request_wait)(); }))) {
     root = std::make_unique<QWidget>();
     request_wait = std::make_unique<RequestWait>(root.get());
     frame_main_window(root.get());

@@ -8,13 +8,8 @@
 
 namespace sorvelle {
 
-StatementService::StatementService(std::string base_url, std::filesystem::path https_module,
-                                   std::filesystem::path ca_bundle, std::function<void()> on_wait)
-    : base_url(std::move(base_url)) {
-    options.module = std::move(https_module);
-    options.ca_bundle = std::move(ca_bundle);
-    options.on_wait = std::move(on_wait);
-}
+StatementService::StatementService(std::string base_url, HttpClientOptions options)
+    : base_url(std::move(base_url)), options(std::move(options)) {}
 
 StatementService::~StatementService() = default;
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,9 +15,8 @@ struct StatementKind;
 // refusal every request of the run goes to the current form directly.
 class StatementService {
 public:
-    // `https_module`, `ca_bundle` and `on_wait` as in HttpClientOptions.
-    StatementService(std::string base_url, std::filesystem::path https_module,
-                     std::filesystem::path ca_bundle, std::function<void()> on_wait);
+    // `options` for the client that the first request makes.
+    StatementService(std::string base_url, HttpClientOptions options);
     ~StatementService();
     StatementService(const StatementService&) = delete;
     StatementService& operator=(const StatementService&) = delete;
