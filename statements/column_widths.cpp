@@ -175,8 +175,9 @@ TableNeeds measure_table(const TableFonts& fonts, int rows, int columns,
                 whole = std::max(whole, cell_needs);
             }
         }
-        needs.columns.push_back({std::clamp(whole, bounds.least, bounds.most),
-                                 std::clamp(widest, bounds.least, bounds.most)});
+        const int whole_in_bounds = std::clamp(whole, bounds.least, bounds.most);
+        needs.columns.push_back({whole_in_bounds, std::clamp(widest, bounds.least, bounds.most),
+                                 std::min(whole, whole_in_bounds)});
     }
     return needs;
 }
@@ -206,7 +207,7 @@ std::vector<int> fit_columns(const std::vector<ColumnNeeds>& columns, std::optio
         widths[column] = columns[column].whole;
         all_whole += column > shown ? columns[column].whole : 0;
     }
-    if (shown < periods && all_whole - field.whole + field_column_yields_to <= *room) {
+    if (shown < periods && all_whole - field.whole + field.least <= *room) {
         widths[0] = static_cast<int>(*room - (all_whole - field.whole));
         return widths;
     }

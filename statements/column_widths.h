@@ -18,10 +18,6 @@ struct ColumnBounds {
 // Column 0 of a table holds the field names, every further column one period.
 inline constexpr ColumnBounds field_column = {200, 400};
 inline constexpr ColumnBounds period_column = {100, 300};
-// The field names give up at most a quarter of their 200 pixels, and only
-// where that brings every period of the table into sight with its numbers
-// whole.
-inline constexpr int field_column_yields_to = 150;
 
 // The fonts a table draws its texts in, and the room its style keeps around
 // a text. A heading is drawn in bold while its column holds the selection,
@@ -40,6 +36,10 @@ struct ColumnNeeds {
     // and ",.-: T". They are cut only where the room demands it.
     int whole = 0;
     int widest = 0;  // every text; at least `whole`
+    // What the heading and the numbers need below the column's bounds. The
+    // field names give way down to this, their heading whole, but only where
+    // that brings every period of the table into sight with its numbers whole.
+    int least = 0;
 };
 
 // The needs of a table's columns, and of each text on its own.
@@ -67,7 +67,7 @@ TableNeeds measure_table(const TableFonts& fonts, int rows, int columns,
 // or every column at its widest when the room isn't known yet:
 // - every column at its widest, if that fits;
 // - else as many periods as fit with their numbers whole, all if they can,
-//   the field names narrowed to `field_column_yields_to` for that if need be:
+//   the field names narrowed for that as far as their heading allows:
 //   what room they leave goes first to the field names, then to those
 //   periods' longer texts, the narrowest of those first;
 // - but never fewer periods than 200- and 100-pixel columns would show:

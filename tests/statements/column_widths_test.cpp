@@ -98,8 +98,12 @@ TEST_P(Measure, NumbersAndHeadingsAreWholeOtherTextsOnlyWidest) {
     ASSERT_GT(number_needs, period_column.least);
     EXPECT_EQ(needs.columns[1].whole, std::max(number_needs, heading));
     EXPECT_EQ(needs.columns[1].widest, period_column.most);
-    // Short texts leave a column at its least width.
+    // Short texts leave a column at its least width; below that, the field
+    // names could give way down to their heading.
     EXPECT_EQ(needs.columns[0].whole, field_column.least);
+    EXPECT_EQ(needs.columns[0].least, needs.text(-1, 0));
+    EXPECT_LT(needs.columns[0].least, field_column.least);
+    EXPECT_EQ(needs.columns[1].least, needs.columns[1].whole);
     EXPECT_EQ(needs.columns[0].widest, field_column.least);
     EXPECT_EQ(needs.columns[2].whole, std::max(heading, period_column.least));
     EXPECT_EQ(needs.columns[2].widest, needs.columns[2].whole);
@@ -196,12 +200,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Five years of acceptance times a few pixels too wide beside 200
         // pixels of names: the names give those pixels up ...
         FitCase{"FieldNamesYieldAFewPixelsToWholeNumbers",
-                field_and({200, 260}, 5, {135, 300}),
+                field_and({200, 260, 87}, 5, {135, 300}),
                 872,
                 {197, 135, 135, 135, 135, 135}},
-        // ... but not more than a quarter of their 200.
-        FitCase{"FieldNamesKeepThreeQuartersOfTheirWidth",
-                field_and({200, 260}, 5, {155, 300}),
+        // ... and for five years of market values, all they can spare ...
+        FitCase{"FieldNamesYieldDownToTheirHeading",
+                field_and({200, 260, 87}, 5, {156, 300}),
+                872,
+                {92, 156, 156, 156, 156, 156}},
+        // ... but never their heading: then the periods share the room.
+        FitCase{"FieldHeadingStaysWhole",
+                field_and({200, 260, 95}, 5, {156, 300}),
                 872,
                 {200, 134, 134, 134, 134, 134}},
         FitCase{"TooNarrowForAnyPeriod",
@@ -220,7 +229,7 @@ TEST(FitRules, HoldForRandomTables) {
     for (int round = 0; round < 5000; ++round) {
         std::vector<ColumnNeeds> columns;
         const int field_whole = between(0, 3) == 0 ? between(200, 400) : 200;
-        columns.push_back({field_whole, between(field_whole, 400)});
+        columns.push_back({field_whole, between(field_whole, 400), between(40, 200)});
         const int periods = between(0, 15);
         for (int period = 0; period < periods; ++period) {
             const int whole = between(100, 300);
@@ -249,7 +258,7 @@ TEST(FitRules, HoldForRandomTables) {
         const std::string where = "round " + std::to_string(round);
 
         for (std::size_t column = 0; column < columns.size(); ++column) {
-            const int least = column == 0 ? 150 : 100;
+            const int least = column == 0 ? columns[0].least : 100;
             EXPECT_GE(widths[column], least) << where;
             EXPECT_LE(widths[column], columns[column].widest) << where;
         }

@@ -59,15 +59,12 @@ std::string years_of(const std::string& segment, int years, bool older_form) {
     return answer.dump();
 }
 
-// Which tables show every number and date in sight whole.
-enum class Whole { every_table, all_but_key_metrics, none };
-
 struct Room {
     const char* name;
     bool older_form;
     int years;
     const char* family;
-    Whole numbers;
+    bool numbers_whole;  // every number and date in sight, in every table
 };
 
 void PrintTo(const Room& room, std::ostream* out) {
@@ -187,12 +184,16 @@ TEST_P(TableRoom, PeriodsStayInsideTheOutputAreaWithTheirNumbersWhole) {
                 }
             }
         }
-        if (room.numbers == Whole::every_table ||
-            (room.numbers == Whole::all_but_key_metrics && table != "Key Metrics")) {
+        if (room.numbers_whole) {
             EXPECT_EQ(cut_numbers, 0) << table;
         }
-        // The field names give up a few pixels only to make every period whole.
-        EXPECT_GE(view->columnWidth(0), 150) << table;
+        // The field names give up room, never their heading, and only to
+        // bring every period whole into sight.
+        const QString field_heading = model->headerData(0, Qt::Horizontal).toString();
+        EXPECT_EQ(headings.elidedText(field_heading, Qt::ElideRight,
+                                      view->columnWidth(0) - heading_margins),
+                  field_heading)
+            << table;
         if (view->columnWidth(0) < 200) {
             EXPECT_EQ(in_sight, room.years) << table;
             EXPECT_EQ(cut_numbers, 0) << table;
@@ -214,17 +215,17 @@ TEST_P(TableRoom, PeriodsStayInsideTheOutputAreaWithTheirNumbersWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, TableRoom,
     ::testing::Values(
-        Room{"OlderFormFiveYearsLiberationSans", true, 5, "Liberation Sans", Whole::every_table},
-        Room{"CurrentFormFiveYearsLiberationSans", false, 5, "Liberation Sans", Whole::every_table},
-        // DejaVu Sans widens the input panel: the output area left beside it
-        // is narrower than five years of market values, which key metrics
-        // hold in ten rows.
-        Room{"OlderFormFiveYearsDejaVuSans", true, 5, "DejaVu Sans", Whole::all_but_key_metrics},
-        Room{"CurrentFormFiveYearsDejaVuSans", false, 5, "DejaVu Sans", Whole::all_but_key_metrics},
-        Room{"OlderFormTwelveYearsLiberationSans", true, 12, "Liberation Sans", Whole::none},
-        Room{"CurrentFormTwelveYearsLiberationSans", false, 12, "Liberation Sans", Whole::none},
-        Room{"OlderFormTwelveYearsDejaVuSans", true, 12, "DejaVu Sans", Whole::none},
-        Room{"CurrentFormTwelveYearsDejaVuSans", false, 12, "DejaVu Sans", Whole::none}),
+        Room{"OlderFormFiveYearsLiberationSans", true, 5, "Liberation Sans", true},
+        Room{"CurrentFormFiveYearsLiberationSans", false, 5, "Liberation Sans", true},
+        // DejaVu Sans widens the input panel: five years of market values,
+        // which key metrics hold in ten rows, leave the field names less than
+        // 100 pixels beside them.
+        Room{"OlderFormFiveYearsDejaVuSans", true, 5, "DejaVu Sans", true},
+        Room{"CurrentFormFiveYearsDejaVuSans", false, 5, "DejaVu Sans", true},
+        Room{"OlderFormTwelveYearsLiberationSans", true, 12, "Liberation Sans", false},
+        Room{"CurrentFormTwelveYearsLiberationSans", false, 12, "Liberation Sans", false},
+        Room{"OlderFormTwelveYearsDejaVuSans", true, 12, "DejaVu Sans", false},
+        Room{"CurrentFormTwelveYearsDejaVuSans", false, 12, "DejaVu Sans", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
