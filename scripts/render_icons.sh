@@ -4,12 +4,7 @@
 # run this after changing the SVG and commit the result.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ! command -v rsvg-convert >/dev/null; then
-  sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get update -q >&2
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends librsvg2-bin >&2
-fi
+scripts/setup.sh icons
 svg=$(ls packaging/*.svg)
 name=$(basename "$svg" .svg)
 for size in 16 24 32 48 64 128 256; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# setup.sh run|test: installs the Debian packages that building and running
-# need ("run"), or those and what the tests, the sanitizer and fuzz builds and
-# the package checks need ("test"). Does nothing when everything is there.
+# setup.sh run|test|icons: installs the Debian packages that building and
+# running need ("run"), or those and what the tests, the sanitizer and fuzz
+# builds and the package checks need ("test"), or what draws the icon's PNGs
+# from its SVG ("icons"). Does nothing when everything is there.
 # Every name exists on Debian 12 and on Debian 13, without a version in it.
 set -euo pipefail
 
@@ -33,7 +34,8 @@ test_packages=(
 case "${1:-}" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  icons) packages=(librsvg2-bin) ;;
+  *) echo "usage: $0 run|test|icons" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -10,6 +10,22 @@
 
 namespace sorvelle {
 
+TableFonts table_fonts(const QTableView& view) {
+    const QHeaderView* header = view.horizontalHeader();
+    TableFonts fonts;
+    fonts.cells = view.font();
+    fonts.headings = header->font();
+    fonts.bold_headings = header->font();
+    fonts.bold_headings.setBold(true);
+    // The item margins and the grid line in a cell, the section margins in a heading.
+    fonts.cell_margins =
+        2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) +
+        (view.showGrid() ? 1 : 0);
+    fonts.heading_margins =
+        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    return fonts;
+}
+
 StatementTableView::StatementTableView(StatementTableModel* model, QWidget* parent)
     : QTableView(parent), table_model(model) {
     model->setParent(this);
@@ -31,21 +47,9 @@ StatementTableView::StatementTableView(StatementTableModel* model, QWidget* pare
 // Measured once per font here, not per paint or resize: a pull's tables can
 // hold thousands of cells.
 void StatementTableView::measure_columns() {
-    const QHeaderView* header = horizontalHeader();
-    TableFonts fonts;
-    fonts.cells = font();
-    fonts.headings = header->font();
-    fonts.bold_headings = header->font();
-    fonts.bold_headings.setBold(true);
-    // The item margins and the grid line in a cell, the section margins in a heading.
-    fonts.cell_margins =
-        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
-        (showGrid() ? 1 : 0);
-    fonts.heading_margins =
-        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const StatementTableModel& texts = *table_model;
     needs = measure_table(
-        fonts, texts.rowCount(), texts.columnCount(),
+        table_fonts(*this), texts.rowCount(), texts.columnCount(),
         [&texts](int row, int column) -> const QString& { return texts.text(row, column); });
     widest_width = 0;
     for (const auto& column : needs.columns) {

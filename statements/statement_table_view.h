@@ -9,6 +9,10 @@ namespace sorvelle {
 
 class StatementTableModel;
 
+// The fonts that `view` draws its cells and headings in, and the room its
+// style keeps around a text: what decides whether a text shows whole.
+TableFonts table_fonts(const QTableView& view);
+
 // Headings only, no row numbers and no scroll bars; it asks for the height of
 // its heading and ten rows, and for the width of its columns at their widest
 // texts in the view's own fonts. Given less, it narrows its columns so that

@@ -1,5 +1,5 @@
 # Sourced by the desktop session tests: starting a display server of the
-# test's own and waiting until it takes clients.
+# test's own, waiting until it takes clients, and ending it.
 
 # await_server NAME PID LOG TEST...: waits up to 10 s for TEST to succeed;
 # exits the test with the server's log if the server ends first or TEST never
@@ -33,4 +33,14 @@ start_xvfb() {
   await_server Xvfb "$xvfb_pid" "$dir/xvfb.log" test -s "$dir/display"
   DISPLAY=":$(head -n 1 "$dir/display")"
   export DISPLAY
+}
+
+# end_processes PID...: ends each process and waits for it; a process that has
+# ended already is no error, and neither is no PID at all.
+end_processes() {
+  local pid
+  for pid in "$@"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
 }

@@ -16,10 +16,7 @@ runtime=$(mktemp -d)
 chmod 0700 "$runtime"
 weston_pid=
 stop() {
-  if [ -n "$weston_pid" ]; then
-    kill "$weston_pid" 2>/dev/null || true
-    wait "$weston_pid" 2>/dev/null || true
-  fi
+  end_processes $weston_pid
   rm -rf "$runtime"
 }
 trap stop EXIT

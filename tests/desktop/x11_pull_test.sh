@@ -16,10 +16,7 @@ fi
 work=$(mktemp -d)
 xvfb_pid=
 stop() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  end_processes $xvfb_pid
   rm -rf "$work"
 }
 trap stop EXIT

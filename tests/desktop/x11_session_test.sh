@@ -19,10 +19,7 @@ work=$(mktemp -d)
 xvfb_pid=
 program_pid=
 stop() {
-  for pid in $program_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  end_processes $program_pid $xvfb_pid
   rm -rf "$work"
 }
 trap stop EXIT

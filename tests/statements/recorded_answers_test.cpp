@@ -4,10 +4,8 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
-#include <QStyle>
 #include <QTableView>
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -19,6 +17,7 @@
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
 #include "support/key_leaks.h"
+#include "support/shown_text.h"
 
 namespace sorvelle::testing {
 namespace {
@@ -243,13 +242,6 @@ TEST_P(WholeNumbers, NoTextIsElided) {
             ASSERT_EQ(view->font().pointSize(), GetParam());
         }
         const auto* header = view->horizontalHeader();
-        const QFontMetrics cells = view->fontMetrics();
-        const QFontMetrics headings = header->fontMetrics();
-        const int cell_margins =
-            2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) +
-            (view->showGrid() ? 1 : 0);
-        const int heading_margins =
-            2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         const auto* model = view->model();
         // The field names get what the periods leave of the view, up to 400 pixels.
         const int field_most =
@@ -264,14 +256,11 @@ TEST_P(WholeNumbers, NoTextIsElided) {
             const QAbstractItemView* item_view = view;
             EXPECT_GE(width, std::min(item_view->sizeHintForColumn(column), most)) << column;
             EXPECT_GE(width, header->sectionSizeHint(column)) << column;
-            const QString heading = model->headerData(column, Qt::Horizontal).toString();
-            EXPECT_EQ(headings.elidedText(heading, Qt::ElideRight, width - heading_margins),
-                      heading);
+            EXPECT_TRUE(shows_whole(*view, -1, column)) << column;
             for (int row = 0; row < model->rowCount(); ++row) {
                 const auto index = model->index(row, column);
                 const QString text = index.data().toString();
-                const bool whole =
-                    cells.elidedText(text, Qt::ElideRight, width - cell_margins) == text;
+                const bool whole = shows_whole(*view, row, column);
                 EXPECT_TRUE(whole || column == 0) << text.toStdString();
                 if (whole) {
                     EXPECT_FALSE(index.data(Qt::ToolTipRole).isValid()) << text.toStdString();

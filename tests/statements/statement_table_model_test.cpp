@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "sample_table.h"
 #include "statements/number_format.h"
 #include "statements/statement_table.h"
 #include "support/qt_warnings.h"
@@ -15,19 +16,11 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-class Model : public FailOnQtWarnings {
-protected:
-    static StatementTable sample() {
-        return build_statement_table(
-            json::parse(R"([{"date":"2023-12-31","revenue":1500.7,"currency":"USD"},
-                            {"date":"2022-12-31","revenue":-20}])"),
-            "IncomeStmt", &format_number);
-    }
-};
+class Model : public FailOnQtWarnings {};
 
 TEST_F(Model, PassesTheModelTester) {
-    for (const auto& table :
-         {sample(), StatementTable{"Ratios", {"2023"}, {}}, StatementTable{"Ratios", {}, {}}}) {
+    for (const auto& table : {sample_income_table(), StatementTable{"Ratios", {"2023"}, {}},
+                              StatementTable{"Ratios", {}, {}}}) {
         StatementTableModel model(table);
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::Warning);
@@ -35,7 +28,7 @@ TEST_F(Model, PassesTheModelTester) {
 }
 
 TEST_F(Model, ShowsHeadingsCellsAndAlignment) {
-    StatementTableModel model(sample());
+    StatementTableModel model(sample_income_table());
     ASSERT_EQ(model.rowCount(), 3);
     ASSERT_EQ(model.columnCount(), 3);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("IncomeStmt"));

@@ -2,37 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHeaderView>
-#include <QStyle>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "sample_table.h"
 #include "statements/number_format.h"
 #include "statements/statement_table.h"
 #include "statements/statement_table_model.h"
 #include "support/qt_warnings.h"
+#include "support/shown_text.h"
 
 namespace sorvelle::testing {
 namespace {
 
 using json = nlohmann::ordered_json;
 
-class View : public FailOnQtWarnings {
-protected:
-    static StatementTable sample() {
-        return build_statement_table(
-            json::parse(R"([{"date":"2023-12-31","revenue":1500.7,"currency":"USD"},
-                            {"date":"2022-12-31","revenue":-20}])"),
-            "IncomeStmt", &format_number);
-    }
-};
+class View : public FailOnQtWarnings {};
 
 TEST_F(View, ShowsHeadingsOnlyAndAsksForItsColumnsAndTenRows) {
-    StatementTableView view(new StatementTableModel(sample()), nullptr);
+    StatementTableView view(new StatementTableModel(sample_income_table()), nullptr);
     EXPECT_TRUE(view.verticalHeader()->isHidden());
     EXPECT_EQ(view.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(view.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -90,25 +82,6 @@ StatementTable five_years_with_addresses() {
                                         std::to_string(year) + "/index-of-the-filing.htm"}});
     }
     return build_statement_table(records, "IncomeStmt", &format_number);
-}
-
-// Whether a cell's text, or with row -1 its column's heading, shows whole.
-bool shows_whole(const StatementTableView& view, int row, int column) {
-    const auto* model = view.model();
-    if (row < 0) {
-        const auto* header = view.horizontalHeader();
-        const int margins =
-            2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-        const QString text = model->headerData(column, Qt::Horizontal).toString();
-        return header->fontMetrics().elidedText(text, Qt::ElideRight,
-                                                view.columnWidth(column) - margins) == text;
-    }
-    const int margins =
-        2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) +
-        (view.showGrid() ? 1 : 0);
-    const QString text = model->index(row, column).data().toString();
-    return view.fontMetrics().elidedText(text, Qt::ElideRight,
-                                         view.columnWidth(column) - margins) == text;
 }
 
 // A text shows whole, or is cut and shows whole in its tooltip.

@@ -4,10 +4,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontInfo>
-#include <QFontMetrics>
 #include <QFrame>
-#include <QHeaderView>
-#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -21,6 +18,7 @@
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
 #include "support/recorded_answers.h"
+#include "support/shown_text.h"
 
 namespace sorvelle::testing {
 namespace {
@@ -149,19 +147,10 @@ TEST_P(TableRoom, PeriodsStayInsideTheOutputAreaWithTheirNumbersWhole) {
             EXPECT_GE(in_sight, at_hundred_pixels) << table;
         }
 
-        const auto* header = view->horizontalHeader();
-        const QFontMetrics cells = view->fontMetrics();
-        const QFontMetrics headings = header->fontMetrics();
-        const int cell_margins =
-            2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) +
-            (view->showGrid() ? 1 : 0);
-        const int heading_margins =
-            2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         int cut_numbers = 0;
         for (int column = 0; column <= in_sight; ++column) {
-            const int width = view->columnWidth(column);
             const QString heading = model->headerData(column, Qt::Horizontal).toString();
-            if (headings.elidedText(heading, Qt::ElideRight, width - heading_margins) != heading) {
+            if (!shows_whole(*view, -1, column)) {
                 EXPECT_EQ(model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(),
                           heading);
                 cut_numbers += column > 0 ? 1 : 0;
@@ -169,8 +158,7 @@ TEST_P(TableRoom, PeriodsStayInsideTheOutputAreaWithTheirNumbersWhole) {
             for (int row = 0; row < model->rowCount(); ++row) {
                 const auto index = model->index(row, column);
                 const QString text = index.data().toString();
-                const bool whole =
-                    cells.elidedText(text, Qt::ElideRight, width - cell_margins) == text;
+                const bool whole = shows_whole(*view, row, column);
                 if (whole) {
                     EXPECT_FALSE(index.data(Qt::ToolTipRole).isValid()) << text.toStdString();
                 } else {
@@ -189,11 +177,7 @@ TEST_P(TableRoom, PeriodsStayInsideTheOutputAreaWithTheirNumbersWhole) {
         }
         // The field names give up room, never their heading, and only to
         // bring every period whole into sight.
-        const QString field_heading = model->headerData(0, Qt::Horizontal).toString();
-        EXPECT_EQ(headings.elidedText(field_heading, Qt::ElideRight,
-                                      view->columnWidth(0) - heading_margins),
-                  field_heading)
-            << table;
+        EXPECT_TRUE(shows_whole(*view, -1, 0)) << table;
         if (view->columnWidth(0) < 200) {
             EXPECT_EQ(in_sight, room.years) << table;
             EXPECT_EQ(cut_numbers, 0) << table;
