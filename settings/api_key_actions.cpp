@@ -1,12 +1,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QWidget>
+#include <exception>
 #include <utility>
 
 #include "app/after_first_show.h"
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
 #include "settings/key_file.h"
+#include "util/secret_text.h"
 
 namespace sorvelle {
 
@@ -41,7 +43,16 @@ void FinancialAnalysisApp::save_api_key() {
         return;
     }
     std::string new_key = key.toStdString();
-    write_key_file(key_file_path(), new_key);
+    try {
+        write_key_file(key_file_path(), new_key);
+    } catch (const std::exception& e) {
+        // A key that was not kept must not go unnoticed: the stream alone reaches
+        // nobody when the program was started from the desktop's menu.
+        show_box(BoxKind::error, QStringLiteral("An error occurred: ") +
+                                     QString::fromStdString(
+                                         redacted_line(redacted_line(e.what(), new_key), api_key)));
+        throw;
+    }
     api_key = std::move(new_key);
     show_box(BoxKind::info, QStringLiteral("API Key saved successfully."));
 }

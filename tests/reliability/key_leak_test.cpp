@@ -155,7 +155,7 @@ TEST_F(KeyNeverLeaks, WhateverFails) {
     EXPECT_NE(written.find("sorvelle: Save API Key: "), std::string::npos) << written;
     EXPECT_NE(written.find("sorvelle: Remove from List: failed:"), std::string::npos) << written;
     expect_no_key(written, kKey, "standard error");
-    EXPECT_EQ(boxes.shown.size(), 66u);
+    EXPECT_EQ(boxes.shown.size(), 67u);
     for (const auto& box : boxes.shown) {
         expect_no_key(box.text, kKey, "a box");
     }

@@ -251,7 +251,17 @@ TEST_P(FailedSave, KeepsOldFileAndKeyAndReportsOneLineWithoutTheKey) {
     EXPECT_EQ(file_names_in(home.path()), std::vector<std::string>{"api_key.json"});
     EXPECT_EQ(a.api_key, "old-key");
     EXPECT_EQ(a.api_key_entry->text(), typed);
-    EXPECT_TRUE(boxes.shown.empty());
+    // The user learns of it in the window too, in one line without the key.
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const ShownBox& box = boxes.shown[0];
+    EXPECT_EQ(box.kind, BoxKind::error);
+    EXPECT_EQ(box.title, QStringLiteral("Error"));
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("An error occurred: ")))
+        << box.text.toStdString();
+    EXPECT_GT(box.text.size(), QStringLiteral("An error occurred: ").size());
+    EXPECT_FALSE(box.text.contains(QLatin1Char('\n'))) << box.text.toStdString();
+    EXPECT_FALSE(box.text.contains(QStringLiteral("new-secret-key"))) << box.text.toStdString();
+    EXPECT_TRUE(box.informative.isEmpty());
     EXPECT_EQ(captured.rfind("sorvelle: Save API Key: ", 0), 0u) << captured;
     EXPECT_EQ(captured.find('\n'), captured.size() - 1) << captured;
     EXPECT_EQ(captured.find("new-secret-key"), std::string::npos) << captured;
