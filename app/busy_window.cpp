@@ -1,10 +1,9 @@
-#include "app/request_wait.h"
+#include "app/busy_window.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QWidget>
-#include <utility>
+#include <QWindow>
 
 namespace sorvelle {
 
@@ -36,6 +35,10 @@ bool is_user_input(QEvent::Type type) {
         case QEvent::TabletEnterProximity:
         case QEvent::TabletLeaveProximity:
         case QEvent::NativeGesture:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
         case QEvent::ContextMenu:
         case QEvent::EnterWhatsThisMode:
             return true;
@@ -44,92 +47,84 @@ bool is_user_input(QEvent::Type type) {
     }
 }
 
-const QEvent::Type held_input_type = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-// One piece of held-back input on its way back to its receiver.
-class HeldInput final : public QEvent {
-public:
-    HeldInput(QPointer<QObject> receiver, std::unique_ptr<QEvent> input)
-        : QEvent(held_input_type), receiver(std::move(receiver)), input(std::move(input)) {}
-
-    QPointer<QObject> receiver;
-    std::unique_ptr<QEvent> input;
-};
+// Input that Qt hands on as events of its own making: a key that matched a
+// shortcut (matched before the key reaches any window), and text composed by
+// an input method.
+bool is_input_made_from_input(QEvent::Type type) {
+    return type == QEvent::Shortcut || type == QEvent::InputMethod;
+}
 
 }  // namespace
 
-RequestWait::RequestWait(QWidget* window) : window(window) {
-    // A close outside a wait, where the platform lets one through while a box
-    // is open, still ends the pull before its next request.
+BusyWindow::BusyWindow(QWidget* window) : window(window) {
+    // A close while no request waits, where the platform lets one through while
+    // a box is open, still ends the pull before its next request.
     window->installEventFilter(this);
 }
 
-RequestWait::~RequestWait() = default;
-
-void RequestWait::operator()() {
-    // Only for this call: a box shown between requests runs its own loop and
-    // must get its input.
-    QCoreApplication::instance()->installEventFilter(this);
-    struct Restore {
-        RequestWait* wait;
-        ~Restore() {
-            wait->waiting = false;
-            QCoreApplication::instance()->removeEventFilter(wait);
-        }
-    } restore{this};
-    waiting = true;
-    QCoreApplication::processEvents();
-    check_window();
+BusyWindow::InputIgnored::InputIgnored(BusyWindow& busy) : busy(busy) {
+    busy.begin_ignoring();
 }
 
-void RequestWait::check_window() const {
+BusyWindow::InputIgnored::~InputIgnored() {
+    busy.end_ignoring();
+}
+
+void BusyWindow::begin_ignoring() {
+    if (ignoring++ == 0) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+}
+
+void BusyWindow::end_ignoring() {
+    if (ignoring == 1 && !closed) {
+        // Input that came in since the last wait, during the last table's
+        // layout or a request too quick to wait, is still queued: it belongs
+        // to the busy time and goes the same way.
+        QCoreApplication::processEvents();
+    }
+    if (--ignoring == 0) {
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+}
+
+void BusyWindow::run_due_events() {
+    const InputIgnored ignored(*this);
+    QCoreApplication::processEvents();
+    throw_if_closed();
+}
+
+void BusyWindow::throw_if_closed() const {
     if (closed) {
         throw PullAbandoned{};
     }
 }
 
-void RequestWait::release() {
-    for (auto& item : held) {
-        QCoreApplication::postEvent(this,
-                                    new HeldInput(std::move(item.receiver), std::move(item.event)));
+bool BusyWindow::in_window(QObject* target) const {
+    if (auto* handle = qobject_cast<QWindow*>(target)) {
+        return handle == window->windowHandle();
     }
-    held.clear();
+    // A shortcut's event goes to the QShortcut or QAction, a child of its widget.
+    for (; target != nullptr; target = target->parent()) {
+        if (auto* widget = qobject_cast<QWidget*>(target)) {
+            return widget->window() == window;
+        }
+    }
+    return false;
 }
 
-bool RequestWait::eventFilter(QObject* watched, QEvent* event) {
+bool BusyWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window && event->type() == QEvent::Close) {
         closed = true;
-        held.clear();
-        QCoreApplication::removePostedEvents(this, held_input_type);
         return false;
     }
     if (watched == window && event->type() == QEvent::Show) {
         closed = false;
         return false;
     }
-    // Input comes from the window system (spontaneous) or, for a key that
-    // matched a shortcut, as the shortcut's own event.
-    if (waiting && ((event->spontaneous() && is_user_input(event->type())) ||
-                    event->type() == QEvent::Shortcut)) {
-        held.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
-        return true;
-    }
-    return false;
-}
-
-bool RequestWait::event(QEvent* event) {
-    if (event->type() != held_input_type) {
-        return QObject::event(event);
-    }
-    auto& item = *static_cast<HeldInput*>(event);
-    if (waiting) {
-        held.push_back({std::move(item.receiver), std::move(item.input)});
-    } else if (item.receiver && QGuiApplication::modalWindow() == nullptr) {
-        // Input that meets an open box is dropped, as Qt drops it for a
-        // window that a box blocks.
-        QCoreApplication::sendEvent(item.receiver, item.input.get());
-    }
-    return true;
+    const bool input = (event->spontaneous() && is_user_input(event->type())) ||
+                       is_input_made_from_input(event->type());
+    return ignoring > 0 && input && in_window(watched);
 }
 
 }  // namespace sorvelle

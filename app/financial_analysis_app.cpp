@@ -1,5 +1,6 @@
 #include "app/financial_analysis_app.h"
 
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -9,8 +10,8 @@
 #include <functional>
 #include <utility>
 
+#include "app/busy_window.h"
 #include "app/message_boxes.h"
-#include "app/request_wait.h"
 #include "app/ticker_list.h"
 #include "app/window_layout.h"
 #include "statements/statement_service.h"
@@ -34,9 +35,9 @@ HttpClientOptions client_options(const AppEnvironment& env, std::function<void()
 FinancialAnalysisApp::FinancialAnalysisApp(AppEnvironment environment)
     : env(std::move(environment)),
       statements(std::make_unique<StatementService>(
-          env.service_url, client_options(env, [this] { (*request_wait)(); }))) {
+          env.service_url, client_options(env, [this] { busy_window->run_due_events(); }))) {
     root = std::make_unique<QWidget>();
-    request_wait = std::make_unique<RequestWait>(root.get());
+    busy_window = std::make_unique<BusyWindow>(root.get());
     frame_main_window(root.get());
     tickers.clear();
     api_key = get_api_key();
@@ -92,6 +93,9 @@ void FinancialAnalysisApp::remove_ticker() {
     std::unique_ptr<QListWidgetItem> removed(
         ticker_listbox->takeItem(ticker_listbox->row(selected.front())));
     tickers.removeOne(symbol);
+    // The list box would select the entry that moved up into the removed one's
+    // place, and the next press would remove or pull a company never chosen.
+    ticker_listbox->selectionModel()->clear();
 }
 
 void FinancialAnalysisApp::run_guarded(const char* action,

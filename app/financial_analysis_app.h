@@ -16,7 +16,7 @@ class QWidget;
 namespace sorvelle {
 
 class MessageBoxes;
-class RequestWait;
+class BusyWindow;
 class StatementService;
 struct StatementKind;
 enum class BoxKind;
@@ -87,7 +87,7 @@ private:
 
     AppEnvironment env;
     std::unique_ptr<StatementService> statements;  // the service for every pull of the run
-    std::unique_ptr<RequestWait> request_wait;     // runs while a request waits
+    std::unique_ptr<BusyWindow> busy_window;       // ignores input while a pull runs
 };
 
 }  // namespace sorvelle

@@ -146,6 +146,10 @@ QFrame* build_output_area(QWidget* root) {
     auto* grid = new QGridLayout(output);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
+    // The tables take rows 0 to 3 at the height they ask for; what the area
+    // has beyond that goes to the empty row below them, so a table stands as
+    // tall alone as it does among the others.
+    grid->setRowStretch(4, 1);
     static_cast<QGridLayout*>(root->layout())->addWidget(output, 0, 1);
     return output;
 }

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "app/busy_window.h"
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
-#include "app/request_wait.h"
 #include "app/ticker_list.h"
 #include "statements/statement_answer.h"
 #include "statements/statement_kinds.h"
@@ -37,6 +37,8 @@ void FinancialAnalysisApp::pull_financials() {
         return;
     }
     const std::string ticker = symbol_of_entry(selected.front()->text()).toStdString();
+    // One press, one pull: what the user does meanwhile is not kept for later.
+    const BusyWindow::InputIgnored busy(*busy_window);
     try {
         fetch_financial_data(ticker);
         fetch_balance_sheet_data(ticker);
@@ -69,19 +71,12 @@ void FinancialAnalysisApp::fetch_statement(const StatementKind& kind, const std:
         QString text;
         QString informative;
     };
-    request_wait->check_window();
+    busy_window->throw_if_closed();
     std::optional<Box> box;
     {
         BusyCursor busy;
         try {
-            const HttpAnswer answer = [&] {
-                // Input held back during the request goes on when it ends, before any box.
-                struct Release {
-                    RequestWait& wait;
-                    ~Release() { wait.release(); }
-                } release{*request_wait};
-                return statements->get(kind, ticker, api_key);
-            }();
+            const HttpAnswer answer = statements->get(kind, ticker, api_key);
             if (answer.status != 200) {
                 // Trying again never helps with a refused key or an exhausted plan;
                 // the service's own words say which it is.

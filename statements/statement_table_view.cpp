@@ -36,6 +36,8 @@ StatementTableView::StatementTableView(StatementTableModel* model, QWidget* pare
     verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() + 4);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the next widget; the arrow keys move between cells.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,21 +2,26 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <ostream>
 #include <string>
 
 #include "app/financial_analysis_app.h"
+#include "statements/statement_kinds.h"
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
+#include "support/recorded_answers.h"
 #include "support/stderr_capture.h"
 
 namespace sorvelle::testing {
@@ -45,10 +50,13 @@ protected:
     }
 
     // Runs `act` once, from the events of the first request's wait.
-    void during_first_request(const std::function<void()>& act) {
+    void during_first_request(const std::function<void()>& act) { during_request(1, act); }
+
+    // Runs `act` once, from the events of the wait of request `n`, counted from 1.
+    void during_request(std::size_t n, const std::function<void()>& act) {
         auto* poll = new QTimer(app->root.get());
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, act] {
-            if (!service.requests().empty()) {
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, n, act] {
+            if (service.requests().size() >= n) {
                 poll->stop();
                 act();
             }
@@ -123,48 +131,114 @@ TEST_F(PullWait, ACloseWhileABoxIsOpenEndsThePullBeforeItsNextRequest) {
     EXPECT_FALSE(a.root->isVisible());
 }
 
-TEST_F(PullWait, AClickDuringAPullActsOnlyAfterIt) {
+// One press, one pull: clicks during a pull neither act then nor afterwards.
+TEST_F(PullWait, ClicksDuringAPullAreDiscarded) {
     auto& a = start(300ms);
-    QStringList entries_after_click;
     during_first_request([&] {
-        QTest::mouseClick(a.root->windowHandle(), Qt::LeftButton, {},
-                          in_window(find_button(a, QStringLiteral("Remove from List"))));
-        entries_after_click = list_entries(a);
+        for (const char* label :
+             {"Remove from List", "Pull Financial Data", "Pull Financial Data"}) {
+            QTest::mouseClick(a.root->windowHandle(), Qt::LeftButton, {},
+                              in_window(find_button(a, QString::fromUtf8(label))));
+        }
     });
-    QList<QStringList> entries_at_boxes;
-    boxes.on_show = [&](const ShownBox&) { entries_at_boxes.append(list_entries(a)); };
 
     StderrCapture capture;
     pull();
-    EXPECT_EQ(entries_after_click, QStringList{QStringLiteral("AAPL")});
-    // Every request ran, each with its box, while the click waited.
+    QTest::qWait(200);
     EXPECT_EQ(service.requests().size(), 4U);
-    EXPECT_EQ(entries_at_boxes, QList<QStringList>(4, QStringList{QStringLiteral("AAPL")}));
+    EXPECT_EQ(boxes.shown.size(), 4U);
+    EXPECT_EQ(list_entries(a), QStringList{QStringLiteral("AAPL")});
+    EXPECT_EQ(a.tickers, QStringList{QStringLiteral("AAPL")});
 
-    QCoreApplication::processEvents();
+    // From then on the window takes input as usual.
+    QTest::mouseClick(a.root->windowHandle(), Qt::LeftButton, {},
+                      in_window(find_button(a, QStringLiteral("Remove from List"))));
     EXPECT_TRUE(list_entries(a).isEmpty());
-    EXPECT_TRUE(a.tickers.isEmpty());
     EXPECT_TRUE(capture.finish().empty()) << capture.finish();
 }
 
-TEST_F(PullWait, TypingDuringAPullReachesTheEntryAfterIt) {
+TEST_F(PullWait, TypingDuringAPullIsDiscarded) {
     auto& a = start(300ms);
     a.root->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(a.root.get()));
+    a.ticker_entry->setText(QStringLiteral("ib"));
     a.ticker_entry->setFocus();
-    QString text_after_typing = QStringLiteral("(not typed)");
     during_first_request([&] {
         for (const char key : {'m', 's', 'f', 't'}) {
             QTest::keyClick(a.root->windowHandle(), key);
         }
-        text_after_typing = a.ticker_entry->text();
     });
 
     pull();
-    EXPECT_EQ(text_after_typing, QString());
-    EXPECT_EQ(a.ticker_entry->text(), QString());
+    QTest::qWait(200);
+    EXPECT_EQ(a.ticker_entry->text(), QStringLiteral("ib"));
+
+    QTest::keyClick(a.root->windowHandle(), 'm');
+    EXPECT_EQ(a.ticker_entry->text(), QStringLiteral("ibm"));
+}
+
+class TableHeights : public PullWait {
+protected:
+    // The recorded statements of AAPL; the balance sheet's comes after `delay`.
+    FinancialAnalysisApp& start_with_recorded_answers(QSize window,
+                                                      std::chrono::milliseconds delay) {
+        for (const auto& kind : statement_kinds) {
+            const std::string segment = kind.path_segment;
+            service.answer_under("/api/v3/" + segment,
+                                 {200,
+                                  recorded_answer("stable-" + segment + "-AAPL.json"),
+                                  segment == "balance-sheet-statement" ? delay : 0ms,
+                                  {}});
+        }
+        auto& a = make_app(service.base_url(), service.ca_file());
+        a.root->resize(window);
+        a.root->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(a.root.get()));
+        add_and_select(a, "AAPL");
+        return a;
+    }
+
+    QList<QTableView*> tables() const { return app->output_frame->findChildren<QTableView*>(); }
+};
+
+TEST_F(TableHeights, AStatementTableIsAsTallAloneAsAmongTheOthers) {
+    start_with_recorded_answers({1400, 1000}, 2s);
+    int alone = -1;
+    during_request(2, [&] {
+        QCoreApplication::processEvents();
+        ASSERT_EQ(tables().size(), 1);
+        alone = tables().front()->height();
+    });
+    pull();
     QCoreApplication::processEvents();
-    EXPECT_EQ(a.ticker_entry->text(), QStringLiteral("msft"));
+
+    ASSERT_EQ(tables().size(), 4);
+    EXPECT_TRUE(boxes.shown.empty());
+    for (const QTableView* table : tables()) {
+        EXPECT_EQ(table->height(), alone) << table->accessibleName().toStdString();
+    }
+    // The heading and ten rows, as a table view shows by default.
+    const QTableView* income = tables().front();
+    EXPECT_GE(income->viewport()->height(), 10 * income->rowHeight(0));
+    EXPECT_LT(income->viewport()->height(), 11 * income->rowHeight(0));
+}
+
+// A window manager fits the window to a laptop's screen: the four tables
+// share the height, each with its heading and its first rows in sight.
+TEST_F(TableHeights, OnASmallScreenEveryTableShowsItsHeadingAndFirstRows) {
+    auto& a = start_with_recorded_answers({1280, 720}, 0ms);
+    pull();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(tables().size(), 4);
+    ASSERT_EQ(a.root->height(), 720);
+    for (const QTableView* table : tables()) {
+        SCOPED_TRACE(table->accessibleName().toStdString());
+        const QRect in_root(table->mapTo(a.root.get(), QPoint(0, 0)), table->size());
+        EXPECT_TRUE(a.root->rect().contains(in_root));
+        EXPECT_GT(table->horizontalHeader()->height(), 0);
+        EXPECT_GE(table->viewport()->height(), 2 * table->rowHeight(0));
+    }
 }
 
 }  // namespace

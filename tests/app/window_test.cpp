@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <stdexcept>
+#include <string>
 
 #include "app/financial_analysis_app.h"
 #include "support/app_fixture.h"
@@ -200,6 +201,45 @@ TEST_F(Window, RemoveTickerWithNothingSelectedWarns) {
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("No ticker selected to remove."));
     EXPECT_EQ(app->tickers, QStringList{QStringLiteral("AAPL")});
 }
+
+// A removal leaves nothing selected, whichever shape the removed entry had, so
+// a second press removes no neighbour and a pull asks for no company unchosen.
+class RemovalSelectsNothing : public Window, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RemovalSelectsNothing, SoTheNextPressesWarnInsteadOfActing) {
+    make_app();
+    type_and_add(QStringLiteral("AAPL"));
+    app->tickers.append(QStringLiteral("MMM"));
+    app->ticker_listbox->addItem(QStringLiteral("MMM - 3M"));
+    type_and_add(QStringLiteral("GOOG"));
+    type_and_add(QStringLiteral("IBM"));
+    const QStringList before = list_entries(*app);
+
+    app->ticker_listbox->setCurrentRow(GetParam());
+    click(*app, "Remove from List");
+    QStringList expected = before;
+    expected.removeAt(GetParam());
+    EXPECT_EQ(list_entries(*app), expected);
+    EXPECT_TRUE(app->ticker_listbox->selectedItems().isEmpty());
+    EXPECT_EQ(app->ticker_listbox->currentRow(), -1);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    click(*app, "Remove from List");
+    click(*app, "Pull Financial Data");
+    EXPECT_EQ(list_entries(*app), expected);
+    EXPECT_EQ(app->tickers.size(), 3);
+    ASSERT_EQ(boxes.shown.size(), 2U);
+    EXPECT_EQ(boxes.shown[0].kind, BoxKind::warning);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("No ticker selected to remove."));
+    // No request went out: it would have met nothing listening and shown an error.
+    EXPECT_EQ(boxes.shown[1].kind, BoxKind::warning);
+    EXPECT_EQ(boxes.shown[1].text, QStringLiteral("No ticker selected."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, RemovalSelectsNothing, ::testing::Values(1, 2),
+                         [](const auto& info) {
+                             return std::string(info.param == 1 ? "FromTheIndexList" : "TypedIn");
+                         });
 
 TEST_F(Window, AFailingActionPrintsOneLineAndTheWindowGoesOn) {
     make_app();

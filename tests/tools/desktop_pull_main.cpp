@@ -10,15 +10,23 @@
 //       close (xdg_toplevel.close) makes Qt's shell plugin call QWindow::close
 //       from the event loop; the tool makes that call there, as no headless
 //       compositor can be made to send the close.
-//   sorvelle_desktop_pull x11-click   On X11, clicks "Remove from List" through
-//       the X server (xdotool) while slow answers come in. Passes if the
-//       selected entry stays through all four requests and their boxes and
-//       goes after the pull.
+//   sorvelle_desktop_pull x11-input   On X11, types into the ticker entry and
+//       presses "Pull Financial Data" twice more through the X server
+//       (xdotool) while the first of four slow answers waits. Passes if the
+//       service saw four requests, four tables and no box were shown, the
+//       entry is as it was before the typing, and a press after the pull
+//       starts a new pull.
+//   sorvelle_desktop_pull x11-tab     On X11, after a pull, clicks a cell of
+//       the income table and presses Tab, then Shift+Tab, through the X
+//       server. Passes if either brings the focus back to the input panel
+//       within five presses.
 // Each passes only if the program wrote nothing to standard error.
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -36,8 +44,10 @@
 
 #include "app/desktop_identity.h"
 #include "app/financial_analysis_app.h"
+#include "statements/statement_kinds.h"
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
+#include "support/recorded_answers.h"
 #include "support/recording_boxes.h"
 #include "support/stderr_capture.h"
 
@@ -234,71 +244,177 @@ int close_during_pull(Closer closer) {
     return 0;
 }
 
-int click_during_pull() {
-    // The first request waits long enough for the click to arrive during it;
-    // every answer is empty, so each request shows its box.
+// The recorded statements of AAPL, each answered after `delay`.
+void serve_recorded_statements(sorvelle::testing::FakeService& service, milliseconds delay) {
+    for (const auto& kind : sorvelle::statement_kinds) {
+        const std::string segment = kind.path_segment;
+        service.answer_under(
+            "/api/v3/" + segment,
+            {200,
+             sorvelle::testing::recorded_answer("stable-" + segment + "-AAPL.json"),
+             delay,
+             {}});
+    }
+}
+
+int run_command(const std::string& command) {
+    return std::system(command.c_str());
+}
+
+// Clicks the middle of `widget` through the X server.
+std::string click_command(const QWidget* widget, int clicks = 1) {
+    const QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    // Apart by more than a double click's interval, so each is a press of its own.
+    return "xdotool mousemove --window " + std::to_string(window->winId()) + " " +
+           std::to_string(at.x()) + " " + std::to_string(at.y()) + " click --repeat " +
+           std::to_string(clicks) + " --delay 700 1";
+}
+
+int tables_of(const sorvelle::FinancialAnalysisApp& app) {
+    return static_cast<int>(
+        app.output_frame->findChildren<QTableView*>(Qt::FindDirectChildrenOnly).size());
+}
+
+int input_during_pull() {
+    // Every answer takes two seconds, as on a slow network.
     sorvelle::testing::FakeService service;
-    FakeAnswer slow;
-    slow.body = "[]";
-    slow.delay = milliseconds(1500);
-    service.answer_under("/api/v3/income-statement", slow);
-    slow.delay = milliseconds(300);
-    service.answer_others(slow);
+    serve_recorded_statements(service, milliseconds(2000));
     Session session(service);
     if (!session.shown()) {
         return fail("the window was never shown");
     }
     auto& app = *session.app;
-    const QPushButton* remove = session.button("Remove from List");
-    const QPoint at = remove->mapTo(app.root.get(), remove->rect().center());
-    const std::string command = "xdotool mousemove --window " + std::to_string(app.root->winId()) +
-                                " " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
-                                " click 1";
+    app.root->activateWindow();
+    if (!QTest::qWaitForWindowActive(app.root.get(), 10000)) {
+        return fail("the window never became active");
+    }
+    app.ticker_entry->setText(QStringLiteral("ib"));
+    app.ticker_entry->setFocus();
+    QPushButton* pull = session.button("Pull Financial Data");
 
-    QList<QStringList> entries_at_boxes;
-    session.boxes.on_show = [&](const sorvelle::testing::ShownBox&) {
-        entries_at_boxes.append(sorvelle::testing::list_entries(app));
-    };
+    std::atomic<int> typed = -1;
     std::atomic<int> clicked = -1;
     std::atomic<bool> during_first = false;
-    QStringList entries_after_pull;
+    std::size_t requests_after_first = 0;
+    int tables_after_first = 0;
+    QString entry_after_first;
+    std::size_t requests_after_second = 0;
+    int tables_after_second = 0;
+    int pressed_after = -1;
     const LoopRun run = run_pull(
         session, service,
         [&] {
             std::this_thread::sleep_for(milliseconds(100));
-            clicked = std::system(command.c_str());
+            typed = run_command("xdotool type --delay 30 msft");
+            clicked = run_command(click_command(pull, 2));
             during_first = service.requests().size() == 1;
         },
         [&] {
-            // The click comes after the pull; then the window closes as between pulls.
+            requests_after_first = service.requests().size();
+            tables_after_first = tables_of(app);
+            // Input that would come back after the pull has had its time.
             QTimer::singleShot(1000, app.root.get(), [&] {
-                entries_after_pull = sorvelle::testing::list_entries(app);
-                app.root->close();
+                entry_after_first = app.ticker_entry->text();
+                pressed_after = run_command(click_command(pull));
+                auto* poll = new QTimer(app.root.get());
+                QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+                    // The second pull has ended when its last table stands and
+                    // the busy cursor is gone.
+                    if (service.requests().size() >= 8 && tables_of(app) == 4 &&
+                        QApplication::overrideCursor() == nullptr) {
+                        poll->stop();
+                        requests_after_second = service.requests().size();
+                        tables_after_second = tables_of(app);
+                        app.root->close();
+                    }
+                });
+                poll->start(50);
             });
         });
 
-    std::printf("requests seen: %zu, boxes shown: %zu, entries after the pull: %d\n",
-                service.requests().size(), static_cast<std::size_t>(entries_at_boxes.size()),
-                static_cast<int>(entries_after_pull.size()));
+    std::printf(
+        "after the first pull: %zu requests, %d tables, entry '%s'; after a press: %zu "
+        "requests, %d tables; boxes: %zu\n",
+        requests_after_first, tables_after_first, entry_after_first.toUtf8().constData(),
+        requests_after_second, tables_after_second, session.boxes.shown.size());
     if (!run.written.empty()) {
         std::fprintf(stderr, "written to standard error:\n%s\n", run.written.c_str());
         return fail("the program wrote to standard error");
     }
-    if (clicked != 0) {
-        return fail("xdotool could not click (Debian package xdotool)");
+    if (typed != 0 || clicked != 0 || pressed_after != 0) {
+        return fail("xdotool could not type or click (Debian package xdotool)");
     }
     if (!during_first) {
-        return fail("the click came after the first request; the machine is too slow for this");
+        return fail("the input came after the first request; the machine is too slow for this");
     }
     if (run.status != 0) {
         return fail("the event loop ended with another status than 0");
     }
-    if (service.requests().size() != 4 ||
-        entries_at_boxes != QList<QStringList>(4, QStringList{QStringLiteral("AAPL")})) {
-        return fail("the click acted during the pull");
+    if (!session.boxes.shown.empty()) {
+        std::fprintf(stderr, "box: %s\n", session.boxes.shown.front().text.toUtf8().constData());
+        return fail("a box was shown");
     }
-    if (!entries_after_pull.isEmpty()) {
-        return fail("the click was lost");
+    if (requests_after_first != 4 || tables_after_first != 4) {
+        return fail("the first pull did not show its four tables after four requests");
+    }
+    if (entry_after_first != QStringLiteral("ib")) {
+        return fail("typing during the pull reached the entry");
+    }
+    if (requests_after_second != 8 || tables_after_second != 4) {
+        return fail("a press during the pull acted, or a press after it did not");
+    }
+    return 0;
+}
+
+// Tab and Shift+Tab, pressed through the X server from a cell of the income
+// table after a pull, bring the keyboard focus back to the input panel.
+int tab_from_a_table() {
+    sorvelle::testing::FakeService service;
+    serve_recorded_statements(service, milliseconds(0));
+    Session session(service);
+    if (!session.shown()) {
+        return fail("the window was never shown");
+    }
+    auto& app = *session.app;
+    app.root->activateWindow();
+    if (!QTest::qWaitForWindowActive(app.root.get(), 10000)) {
+        return fail("the window never became active");
+    }
+    session.button("Pull Financial Data")->click();
+    QTest::qWait(200);
+    const auto tables = app.output_frame->findChildren<QTableView*>(Qt::FindDirectChildrenOnly);
+    if (tables.size() != 4 || !session.boxes.shown.empty()) {
+        return fail("the pull did not show its four tables");
+    }
+    const QWidget* panel = app.root->findChild<QWidget*>(QStringLiteral("input_frame"));
+    QTableView* income = tables.front();
+    const QPoint cell = income->viewport()->mapTo(
+        app.root.get(), income->visualRect(income->model()->index(1, 1)).center());
+    const std::string click_cell =
+        "xdotool mousemove --window " + std::to_string(app.root->winId()) + " " +
+        std::to_string(cell.x()) + " " + std::to_string(cell.y()) + " click 1";
+
+    for (const char* key : {"Tab", "shift+Tab"}) {
+        if (run_command(click_cell) != 0) {
+            return fail("xdotool could not click (Debian package xdotool)");
+        }
+        QTest::qWait(200);
+        if (QApplication::focusWidget() != income) {
+            return fail("a click on a cell did not give the table the focus");
+        }
+        int presses = 0;
+        while (presses < 5 && !panel->isAncestorOf(QApplication::focusWidget())) {
+            if (run_command(std::string("xdotool key ") + key) != 0) {
+                return fail("xdotool could not press a key");
+            }
+            ++presses;
+            QTest::qWait(200);
+        }
+        std::printf("%s: %d presses to the input panel\n", key, presses);
+        if (!panel->isAncestorOf(QApplication::focusWidget())) {
+            return fail("the focus never left the tables");
+        }
     }
     return 0;
 }
@@ -309,16 +425,19 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     sorvelle::apply_desktop_identity(application);
     const std::string mode = argc == 2 ? argv[1] : "";
-    if (mode != "x11-close" && mode != "x11-click" && mode != "wayland") {
-        std::fprintf(stderr, "usage: sorvelle_desktop_pull x11-close|x11-click|wayland\n");
+    if (mode != "x11-close" && mode != "x11-input" && mode != "x11-tab" && mode != "wayland") {
+        std::fprintf(stderr, "usage: sorvelle_desktop_pull x11-close|x11-input|x11-tab|wayland\n");
         return 2;
     }
     const QLatin1String platform(mode == "wayland" ? "wayland" : "xcb");
     if (QGuiApplication::platformName() != platform) {
         return fail("not on the expected platform");
     }
-    if (mode == "x11-click") {
-        return click_during_pull();
+    if (mode == "x11-input") {
+        return input_during_pull();
+    }
+    if (mode == "x11-tab") {
+        return tab_from_a_table();
     }
     return close_during_pull(mode == "wayland" ? Closer::compositor : Closer::window_manager);
 }
