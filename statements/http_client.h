@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,8 +13,9 @@ namespace sorvelle {
 
 // A request that got no HTTP answer: no connection, a failed TLS handshake, a
 // time limit, a refused redirect, an answer over the size limit, or an HTTPS
-// module that could not be loaded. The text is one line, in part libcurl's
-// own; it may still hold parts of the address.
+// module that could not be loaded or is of another build. The text is one
+// line, in part libcurl's own; it may still hold parts of the address. Only
+// the program throws it: the module reports its failures as values.
 class HttpFailure : public std::runtime_error {
 public:
     explicit HttpFailure(const std::string& what, int curl_code = 0)
@@ -45,7 +47,8 @@ struct HttpClientOptions {
     std::size_t max_body_bytes = std::size_t{8} << 20;
     // Runs from get()'s own loop between rounds of waiting for the network, at
     // most once per wait_interval, never from inside libcurl. An exception from
-    // it ends the request and leaves get().
+    // it, of any type, ends the request and leaves get() as it was thrown; it
+    // never passes through the module (see https_transport.h).
     std::function<void()> on_wait;
     std::chrono::milliseconds wait_interval{15};
 };
@@ -55,7 +58,9 @@ class HttpsTransport;
 // HTTPS GET over one libcurl handle that lives as long as the client, so that
 // consecutive requests to the same host share one connection. Certificates
 // and host names are always verified; redirects are followed to https only.
-// The constructor loads the module and throws HttpFailure if it can't.
+// The constructor loads the module and throws HttpFailure if it can't, or if
+// the module is of another build than the program; a module that was refused
+// is loaded and checked again by the next client.
 class HttpClient {
 public:
     explicit HttpClient(const HttpClientOptions& options);
@@ -70,6 +75,11 @@ public:
     long connections_opened() const;
 
 private:
+    // The module's hook: runs on_wait and keeps what it throws for get().
+    static bool keep_waiting(void* client) noexcept;
+
+    std::function<void()> on_wait;
+    std::exception_ptr stopped_by;
     std::unique_ptr<HttpsTransport> transport;
 };
 

@@ -241,5 +241,36 @@ TEST(HttpClient, RunsTheWaitingHookWhileWaiting) {
     }
 }
 
+// As the program's hook stops a pull when the window is closed: with an
+// object that is no std::exception. It comes out of get() as it went in, and
+// the client goes on to the next request.
+TEST(HttpClient, LetsTheWaitingHookStopARequestWithAnyObject) {
+    struct Stop {
+        int pull;
+    };
+    FakeService service;
+    service.answer("/slow", {200, "[]", 400ms, {}});
+    service.answer("/fast", {200, "[]", {}, {}});
+    bool stop = true;
+    HttpClientOptions options = trusting(service);
+    options.on_wait = [&] {
+        if (stop) {
+            throw Stop{7};
+        }
+    };
+    HttpClient client(options);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        client.get(service.base_url() + "/slow");
+        ADD_FAILURE() << "the hook's object was lost";
+    } catch (const Stop& thrown) {
+        EXPECT_EQ(thrown.pull, 7);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms);
+    stop = false;
+    EXPECT_EQ(client.get(service.base_url() + "/fast").status, 200);
+    EXPECT_EQ(client.get(service.base_url() + "/slow").status, 200);
+}
+
 }  // namespace
 }  // namespace sorvelle::testing

@@ -10,6 +10,7 @@
 #include "support/fake_service.h"
 #include "support/key_leaks.h"
 #include "support/recorded_answers.h"
+#include "support/stderr_capture.h"
 
 namespace sorvelle::testing {
 namespace {
@@ -95,8 +96,56 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const fs::path& dir) { return dir / kKey / "libsorvelle_https.so"; }},
         BrokenModule{
             "another_interface",
-            [](const fs::path&) { return fs::path(SORVELLE_MODULE_OF_ANOTHER_INTERFACE); }}),
+            [](const fs::path&) { return fs::path(SORVELLE_MODULE_OF_ANOTHER_INTERFACE); }},
+        // The program's own module, built as the next version would build it.
+        BrokenModule{"another_build",
+                     [](const fs::path&) { return fs::path(SORVELLE_MODULE_OF_ANOTHER_BUILD); }}),
     [](const ::testing::TestParamInfo<BrokenModule>& info) { return info.param.name; });
+
+// Sorvelle is open when an upgrade puts the module of the next version where
+// the program loads its own from: each request is refused with one line that
+// says to restart, nothing of the module is called, and nothing is written to
+// standard error.
+TEST(ModuleOfAnotherBuild, IsRefusedWithTheAdviceToRestartAndNeverCalled) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const fs::path module = fs::path(dir.path().toStdString()) / "libsorvelle_https.so";
+    fs::copy_file(SORVELLE_MODULE_OF_ANOTHER_BUILD, module);
+
+    FakeService service;
+    serve_recorded_statements(service);
+    RecordingBoxes boxes;
+    AppEnvironment env;
+    env.boxes = &boxes;
+    env.service_url = service.base_url();
+    env.https_module = module;
+    env.ca_bundle = service.ca_file();
+    env.resource_dir = dir.path().toStdString();
+    auto app = std::make_unique<FinancialAnalysisApp>(std::move(env));
+    app->api_key = kKey;
+    add_and_select(*app, "AAPL");
+
+    StderrCapture errors;
+    for (int pull = 0; pull < 2; ++pull) {
+        boxes.shown.clear();
+        click(*app, "Pull Financial Data");
+        ASSERT_EQ(boxes.shown.size(), 4u);
+        for (const auto& box : boxes.shown) {
+            EXPECT_EQ(box.kind, BoxKind::error);
+            EXPECT_EQ(box.text.toStdString(),
+                      "An error occurred: Sorvelle was updated while it ran and must be "
+                      "restarted: close it and start it again (its HTTPS module is of another "
+                      "build)");
+            EXPECT_TRUE(box.informative.isEmpty());
+            expect_no_key(box.text, kKey, "an error box");
+        }
+    }
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_TRUE(app->root->isEnabled());
+
+    app.reset();
+    EXPECT_EQ(errors.finish(), "");
+}
 
 }  // namespace
 }  // namespace sorvelle::testing
