@@ -111,14 +111,13 @@ private:
     QHash<QString, int> shaped;
 };
 
-// Sets widths[first, last) each to clamp(level, low, high) of its column, at
-// the highest level at which they add up to no more than `budget`; at level 0
-// they must.
-template <typename Low, typename High>
+// Sets widths[first, last) each to clamp(level, whole, widest) of its column,
+// at the highest level at which they add up to no more than `budget`; at
+// level 0 they must.
 void fill_to_level(std::vector<int>& widths, const std::vector<ColumnNeeds>& columns,
-                   std::size_t first, std::size_t last, long long budget, Low low, High high) {
+                   std::size_t first, std::size_t last, long long budget) {
     const auto width_at = [&](int level, std::size_t column) {
-        return std::clamp(level, low(columns[column]), high(columns[column]));
+        return std::clamp(level, columns[column].whole, columns[column].widest);
     };
     const auto sum_at = [&](int level) {
         long long sum = 0;
@@ -130,7 +129,7 @@ void fill_to_level(std::vector<int>& widths, const std::vector<ColumnNeeds>& col
     int fits = 0;
     int highest = 0;
     for (std::size_t column = first; column < last; ++column) {
-        highest = std::max(highest, high(columns[column]));
+        highest = std::max(highest, columns[column].widest);
     }
     while (fits < highest) {
         const int level = fits + (highest - fits + 1) / 2;
@@ -211,30 +210,45 @@ std::vector<int> fit_columns(const std::vector<ColumnNeeds>& columns, std::optio
         widths[0] = static_cast<int>(*room - (all_whole - field.whole));
         return widths;
     }
-
-    const auto fit_at_least =
-        static_cast<std::size_t>(std::max(0, (*room - field_column.least) / period_column.least));
-    const std::size_t at_least = std::min(periods, fit_at_least);
-    if (shown < at_least) {
-        const int period_room = static_cast<int>(at_least) * period_column.least;
-        widths[0] = std::clamp(*room - period_room, field_column.least, field.whole);
-        fill_to_level(
-            widths, columns, 1, at_least + 1, *room - widths[0],
-            [](const ColumnNeeds&) { return period_column.least; },
-            [](const ColumnNeeds& column) { return column.whole; });
+    if (shown == 0 && periods > 0) {
+        // Not one period beside the field names: they give way to the newest.
+        widths[0] = static_cast<int>(
+            std::max<long long>(field.least, std::min<long long>(field.whole, *room - widths[1])));
         return widths;
     }
 
     // A heading wider than the room leaves none to spare.
     long long spare = std::max(0LL, *room - used);
+    if (shown < periods) {
+        // Enough of the next period in sight that the table visibly goes on.
+        if (spare < next_period_in_sight && shown > 1) {
+            spare += columns[shown].whole;
+            used -= columns[shown].whole;
+            --shown;
+        }
+        spare = std::max(0LL, spare - next_period_in_sight);
+    }
     const auto field_grows =
         static_cast<int>(std::min<long long>(spare, field.widest - field.whole));
     widths[0] += field_grows;
     spare -= field_grows;
-    fill_to_level(
-        widths, columns, 1, shown + 1, used - field.whole + spare,
-        [](const ColumnNeeds& column) { return column.whole; },
-        [](const ColumnNeeds& column) { return column.widest; });
+    fill_to_level(widths, columns, 1, shown + 1, used - field.whole + spare);
+    if (shown < periods) {
+        // Where the texts in sight leave the next period whole in sight too,
+        // the periods in sight widen beyond them until just enough of it shows.
+        long long left = *room;
+        for (std::size_t column = 0; column <= shown; ++column) {
+            left -= widths[column];
+        }
+        const long long wider = left - next_period_in_sight;
+        if (left >= widths[shown + 1] && wider > 0) {
+            const auto each = static_cast<std::size_t>(wider) / shown;
+            const auto more = static_cast<std::size_t>(wider) % shown;
+            for (std::size_t column = 1; column <= shown; ++column) {
+                widths[column] += static_cast<int>(each + (column <= more ? 1 : 0));
+            }
+        }
+    }
     return widths;
 }
 

@@ -63,16 +63,23 @@ struct TableNeeds {
 TableNeeds measure_table(const TableFonts& fonts, int rows, int columns,
                          const std::function<const QString&(int row, int column)>& text);
 
+// Where a table has more periods than are in sight, at least this much of the
+// next period's column shows at the view's right edge.
+inline constexpr int next_period_in_sight = 20;
+
 // The width of each column when the table's view shows `room` pixels of it,
 // or every column at its widest when the room isn't known yet:
 // - every column at its widest, if that fits;
-// - else as many periods as fit with their numbers whole, all if they can,
-//   the field names narrowed for that as far as their heading allows:
-//   what room they leave goes first to the field names, then to those
-//   periods' longer texts, the narrowest of those first;
-// - but never fewer periods than 200- and 100-pixel columns would show:
-//   where whole numbers would, the widest of those periods are narrowed alike
-//   until they fit.
+// - else every period with its numbers whole, if the field names can give way
+//   for that down to their heading;
+// - else as many periods as fit with their numbers whole, newest first, and
+//   at least one, with `next_period_in_sight` pixels of the next in sight
+//   (one period fewer where the room left is less): what room they leave
+//   goes first to the field names, then to those periods' longer texts, the
+//   narrowest of those first. Where not even one period fits beside the field
+//   names, they give way to it down to their heading.
+// Numbers are never cut to bring more periods into sight: a period past the
+// right edge is still there to scroll to; a cut number reads wrong.
 std::vector<int> fit_columns(const std::vector<ColumnNeeds>& columns, std::optional<int> room);
 
 }  // namespace sorvelle

@@ -15,9 +15,9 @@ TableFonts table_fonts(const QTableView& view);
 
 // Headings only, no row numbers and no scroll bars; it asks for the height of
 // its heading and ten rows, and for the width of its columns at their widest
-// texts in the view's own fonts. Given less, it narrows its columns so that
-// its periods stay in sight (see fit_columns); a text cut to its column's
-// width shows whole as a tooltip.
+// texts in the view's own fonts. Given less, it fits its columns to the room,
+// numbers whole and the newest periods in sight (see fit_columns); a text cut
+// to its column's width shows whole as a tooltip.
 class StatementTableView final : public QTableView {
     Q_OBJECT
 

@@ -172,31 +172,38 @@ INSTANTIATE_TEST_SUITE_P(
                 {{200, 200}, {120, 130}, {120, 300}, {120, 300}},
                 700,
                 {200, 130, 185, 185}},
-        // Twelve years of narrow numbers: as many periods in sight, whole, as
-        // 100-pixel columns would show; what they leave goes to the names.
-        FitCase{"AsManyPeriodsAsAtHundredPixels",
+        // Twelve years of narrow numbers: as many periods in sight as fit
+        // whole, and 20 pixels of the next; what they leave goes to the names.
+        FitCase{"AsManyPeriodsAsFitWhole",
                 field_and({200, 250}, 12, {105, 300}),
                 980,
-                {245, 105, 105, 105, 105, 105, 105, 105, 105, 105, 105, 105, 105}},
-        // Whole numbers would leave five periods in sight where 100-pixel
-        // columns show seven: the seven share the room, the rest keep theirs.
-        FitCase{"NeverFewerPeriodsThanAtHundredPixels",
+                {225, 105, 105, 105, 105, 105, 105, 105, 105, 105, 105, 105, 105}},
+        // Twelve years of wider numbers: five periods whole, not seven cut.
+        FitCase{"NumbersStayWholeWithFewerPeriodsInSight",
                 field_and({200, 250}, 12, {150, 300}),
                 980,
-                {200, 111, 111, 111, 111, 111, 111, 111, 150, 150, 150, 150, 150}},
-        // ... and only the widest of the seven are cut.
-        FitCase{"OnlyTheWidestAreCut",
-                {{200, 250},
-                 {105, 300},
-                 {160, 300},
-                 {105, 300},
-                 {160, 300},
-                 {105, 300},
-                 {160, 300},
-                 {105, 300},
-                 {160, 160}},
-                980,
-                {200, 105, 120, 105, 120, 105, 120, 105, 160}},
+                {210, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150, 150}},
+        // Ten pixels of a sixth period would show: one period fewer, and
+        // what the four leave goes to the names and then the longer texts.
+        FitCase{"OnePeriodFewerWhereLessThanTwentyPixelsOfTheNextShow",
+                field_and({200, 250}, 12, {150, 300}),
+                960,
+                {250, 172, 172, 172, 172, 150, 150, 150, 150, 150, 150, 150, 150}},
+        FitCase{"AtLeastTwentyPixelsOfTheNextPeriod",
+                field_and({200, 200, 200}, 3, {150, 150}),
+                520,
+                {200, 150, 150, 150}},
+        // ... and where their longer texts can't take what the fifth leaves,
+        // the four widen beyond them.
+        FitCase{"PeriodsWidenSoThatTheNextShowsCut",
+                field_and({200, 200, 200}, 4, {150, 150}),
+                660,
+                {200, 220, 220, 150, 150}},
+        // ... but never fewer than one period.
+        FitCase{"OnePeriodWhateverShowsOfTheNext",
+                field_and({200, 250}, 3, {150, 300}),
+                360,
+                {200, 150, 150, 150}},
         // Five years of acceptance times a few pixels too wide beside 200
         // pixels of names: the names give those pixels up ...
         FitCase{"FieldNamesYieldAFewPixelsToWholeNumbers",
@@ -208,15 +215,21 @@ INSTANTIATE_TEST_SUITE_P(
                 field_and({200, 260, 87}, 5, {156, 300}),
                 872,
                 {92, 156, 156, 156, 156, 156}},
-        // ... but never their heading: then the periods share the room.
+        // ... but never their heading: then four periods show whole.
         FitCase{"FieldHeadingStaysWhole",
                 field_and({200, 260, 95}, 5, {156, 300}),
                 872,
-                {200, 134, 134, 134, 134, 134}},
-        FitCase{"TooNarrowForAnyPeriod",
-                field_and({200, 250}, 3, {150, 300}),
-                250,
-                {250, 150, 150, 150}}),
+                {228, 156, 156, 156, 156, 156}},
+        // Not one period beside the field names: they give way to the
+        // newest, down to their heading.
+        FitCase{"FieldNamesGiveWayToTheNewestPeriod",
+                field_and({200, 250, 80}, 3, {150, 300}),
+                300,
+                {150, 150, 150, 150}},
+        FitCase{"FieldHeadingStaysWholeBesideTheNewestPeriod",
+                field_and({200, 250, 80}, 3, {150, 300}),
+                200,
+                {80, 150, 150, 150}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Random tables in random rooms, with a fixed seed: whatever the needs, the
@@ -230,7 +243,7 @@ TEST(FitRules, HoldForRandomTables) {
         std::vector<ColumnNeeds> columns;
         const int field_whole = between(0, 3) == 0 ? between(200, 400) : 200;
         columns.push_back({field_whole, between(field_whole, 400), between(40, 200)});
-        const int periods = between(0, 15);
+        const int periods = between(0, 40);
         for (int period = 0; period < periods; ++period) {
             const int whole = between(100, 300);
             columns.push_back({whole, between(0, 1) == 0 ? whole : between(whole, 300)});
@@ -247,45 +260,57 @@ TEST(FitRules, HoldForRandomTables) {
             }
             return count;
         };
-        std::vector<int> wholes;
         std::vector<int> widests;
         for (const auto& column : columns) {
-            wholes.push_back(column.whole);
             widests.push_back(column.widest);
         }
-        const int at_hundred = std::clamp((room - 200) / 100, 0, periods);
-        const int whole_in_sight = std::max(in_sight(wholes), at_hundred);
+        const auto& field = columns.front();
+        const int shown = in_sight(widths);
+        const int used = std::accumulate(widths.begin(), widths.begin() + shown + 1, 0);
         const std::string where = "round " + std::to_string(round);
 
+        // Numbers and dates whole in every period; the field names down to their heading.
         for (std::size_t column = 0; column < columns.size(); ++column) {
-            const int least = column == 0 ? columns[0].least : 100;
-            EXPECT_GE(widths[column], least) << where;
-            EXPECT_LE(widths[column], columns[column].widest) << where;
-        }
-        // The names go below 200 pixels only for every period whole in sight.
-        if (widths[0] < 200) {
-            EXPECT_EQ(in_sight(widths), periods) << where;
-            for (std::size_t column = 1; column < columns.size(); ++column) {
-                EXPECT_EQ(widths[column], columns[column].whole) << where;
+            EXPECT_GE(widths[column], column == 0 ? field.least : columns[column].whole) << where;
+            // Periods in sight widen beyond their texts only to leave the next cut.
+            if (widths[column] > columns[column].widest) {
+                EXPECT_TRUE(column > 0 && shown < periods && room - used == next_period_in_sight)
+                    << where;
             }
         }
         if (std::accumulate(widests.begin(), widests.end(), 0) <= room) {
             EXPECT_EQ(widths, widests) << where;
             continue;
         }
-        // At least as many periods in sight as 100-pixel columns, or whole
-        // numbers, would show, whichever is more.
-        EXPECT_GE(in_sight(widths), whole_in_sight) << where;
-        // Numbers stay whole unless 100-pixel columns would show more periods.
-        if (in_sight(wholes) >= at_hundred) {
-            for (std::size_t column = 1; column < columns.size(); ++column) {
-                EXPECT_GE(widths[column], columns[column].whole) << where;
+        // The names give way only to bring every period into sight, or the newest.
+        if (widths[0] < field.whole) {
+            EXPECT_TRUE(shown == periods || widths[0] == std::max(field.least, room - widths[1]))
+                << where;
+        }
+        if (periods > 0 && room >= field.least + columns[1].whole) {
+            EXPECT_GE(shown, 1) << where;
+        }
+        if (shown >= 1 && shown < periods) {
+            // One period more, whole, would not fit with 20 pixels of the next.
+            int more = field.whole;
+            for (int column = 1; column <= shown + 1; ++column) {
+                more += columns[static_cast<std::size_t>(column)].whole;
+            }
+            EXPECT_GT(more + (shown + 1 < periods ? next_period_in_sight : 0), room) << where;
+            // At least 20 pixels of the next period, unless only one fits whole.
+            if (room - used < next_period_in_sight) {
+                EXPECT_EQ(shown, 1) << where;
+                EXPECT_EQ(widths[1], columns[1].whole) << where;
             }
         }
-        // Room left over in sight is left only where every text is whole.
-        const int used = std::accumulate(widths.begin(), widths.begin() + in_sight(widths) + 1, 0);
-        if (in_sight(widths) == periods && room - used >= periods + 1) {
-            EXPECT_EQ(widths, widests) << where;
+        // Room left over in sight is left only where every text in sight is whole.
+        const int reserved = shown < periods ? next_period_in_sight : 0;
+        if ((shown > 0 || periods == 0) && room - used >= reserved + shown + 1) {
+            for (int column = 0; column <= shown; ++column) {
+                EXPECT_EQ(widths[static_cast<std::size_t>(column)],
+                          widests[static_cast<std::size_t>(column)])
+                    << where;
+            }
         }
     }
 }

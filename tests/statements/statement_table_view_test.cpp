@@ -143,8 +143,9 @@ TEST_F(View, GivenLessRoomItKeepsItsPeriodsInSightAndCutsOnlyTheAddresses) {
     expect_tooltips_on_cut_texts(view);
 }
 
-// At twice the font the numbers no longer all fit whole; the periods stay in
-// sight all the same, and every cut text keeps its tooltip.
+// At twice the font the numbers no longer all fit whole beside each other:
+// fewer periods stay in sight, their numbers whole, and every cut text keeps
+// its tooltip.
 TEST_F(View, AFontChangeRefitsTheColumnsToTheSameRoom) {
     StatementTableView view(new StatementTableModel(five_years_with_addresses()), nullptr);
     view.show();
@@ -153,9 +154,19 @@ TEST_F(View, AFontChangeRefitsTheColumnsToTheSameRoom) {
     font.setPixelSize(2 * QFontInfo(font).pixelSize());
     view.setFont(font);
     EXPECT_GT(view.sizeHint().width(), view.width());
-    for (int column = 1; column <= 5; ++column) {
-        EXPECT_LE(view.columnViewportPosition(column) + view.columnWidth(column),
-                  view.viewport()->width());
+    const int room = view.viewport()->width();
+    int in_sight = 0;
+    while (in_sight < 5 &&
+           view.columnViewportPosition(in_sight + 1) + view.columnWidth(in_sight + 1) <= room) {
+        ++in_sight;
+    }
+    EXPECT_GE(in_sight, 1);
+    EXPECT_LT(in_sight, 5);
+    const int link = 3;
+    for (int column = 1; column <= in_sight; ++column) {
+        for (int row = 0; row < view.model()->rowCount(); ++row) {
+            EXPECT_EQ(shows_whole(view, row, column), row != link) << row << ", " << column;
+        }
     }
     expect_tooltips_on_cut_texts(view);
 }
