@@ -159,11 +159,8 @@ TEST_P(TableRoom, PeriodsInSightShowTheirNumbersWhole) {
                 const auto index = model->index(row, column);
                 const QString text = index.data().toString();
                 const bool whole = shows_whole(*view, row, column);
-                if (whole) {
-                    EXPECT_FALSE(index.data(Qt::ToolTipRole).isValid()) << text.toStdString();
-                } else {
-                    EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), text);
-                }
+                EXPECT_EQ(tooltip_of(*view, row, column), whole ? QString() : text)
+                    << text.toStdString();
                 if (column > 0 && is_address(text)) {
                     EXPECT_FALSE(whole) << table << ": " << text.toStdString();
                     addresses += 1;

@@ -1,13 +1,8 @@
-#include "statements/column_widths.h"
+#include "statements/column_fit.h"
 
 #include <gtest/gtest.h>
 
-#include <QFont>
-#include <QFontInfo>
-#include <QFontMetricsF>
-#include <QStringList>
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -16,117 +11,6 @@
 
 namespace sorvelle::testing {
 namespace {
-
-// A table's texts: the first list holds the headings, each further one a row.
-struct Texts {
-    std::vector<QStringList> lines;
-
-    TableNeeds measure(const TableFonts& fonts) const {
-        return measure_table(fonts, static_cast<int>(lines.size()) - 1,
-                             static_cast<int>(lines.front().size()),
-                             [this](int row, int column) -> const QString& {
-                                 return lines[static_cast<std::size_t>(row + 1)][column];
-                             });
-    }
-};
-
-TableFonts fonts_of(const char* family, int pixels) {
-    TableFonts fonts;
-    fonts.cells = QFont(QString::fromUtf8(family));
-    fonts.cells.setPixelSize(pixels);
-    fonts.headings = fonts.cells;
-    fonts.bold_headings = fonts.cells;
-    fonts.bold_headings.setBold(true);
-    fonts.cell_margins = 7;
-    fonts.heading_margins = 8;
-    return fonts;
-}
-
-int shaped(const QFont& font, const QString& text) {
-    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
-}
-
-class Measure : public ::testing::TestWithParam<const char*> {};
-
-// Numbers, dates and times are summed from their characters rather than
-// shaped; they must still need exactly what the shaped text does, also where
-// a font kerns some pairs of those characters.
-TEST_P(Measure, NumbersNeedWhatTheirShapedTextsNeed) {
-    const TableFonts fonts = fonts_of(GetParam(), 24);
-    ASSERT_EQ(QFontInfo(fonts.cells).family(), QString::fromUtf8(GetParam()));
-    const QStringList numbers = {
-        QStringLiteral("1,234,567.8"),      QStringLiteral("-7,777,777.11"),
-        QStringLiteral("2024-09-28T10:15"), QStringLiteral("T.T,T-T:T.T,"),
-        QStringLiteral("11:11 -1.1,"),      QStringLiteral("2024-11-01 06:01:36")};
-    Texts texts;
-    texts.lines.push_back({QStringLiteral("Ratios")});
-    for (const auto& number : numbers) {
-        texts.lines.push_back({number});
-    }
-    const TableNeeds needs = texts.measure(fonts);
-    for (int row = 0; row < numbers.size(); ++row) {
-        EXPECT_EQ(needs.text(row, 0), fonts.cell_margins + shaped(fonts.cells, numbers[row]))
-            << numbers[row].toStdString();
-    }
-}
-
-TEST_P(Measure, NumbersAndHeadingsAreWholeOtherTextsOnlyWidest) {
-    const TableFonts fonts = fonts_of(GetParam(), 16);
-    const QString date = QStringLiteral("2024-09-28");
-    const QString number = QStringLiteral("-391,035,000,000");
-    const QString name = QStringLiteral("Consumer Electronics and Services");
-    const QString address = QStringLiteral(
-        "https://filings.example/Archives/data/320193/000032019324000123/index-of-the-filing.htm");
-    Texts texts;
-    texts.lines = {{QStringLiteral("IncomeStmt"), date, date},
-                   {QStringLiteral("revenue"), number, QStringLiteral("7")},
-                   {QStringLiteral("sector"), name, QStringLiteral("USD")},
-                   {QStringLiteral("link"), address, QStringLiteral("None")}};
-    const TableNeeds needs = texts.measure(fonts);
-    ASSERT_EQ(needs.rows, 3);
-    ASSERT_EQ(needs.columns.size(), 3u);
-
-    const int heading = fonts.heading_margins +
-                        std::max(shaped(fonts.headings, date), shaped(fonts.bold_headings, date));
-    EXPECT_EQ(needs.text(-1, 1), heading);
-    EXPECT_EQ(needs.text(1, 1), fonts.cell_margins + shaped(fonts.cells, name));
-    // The texts' own needs are kept beyond the column's bounds.
-    EXPECT_EQ(needs.text(2, 1), fonts.cell_margins + shaped(fonts.cells, address));
-    EXPECT_GT(needs.text(2, 1), period_column.most);
-
-    const int number_needs = fonts.cell_margins + shaped(fonts.cells, number);
-    ASSERT_GT(number_needs, period_column.least);
-    EXPECT_EQ(needs.columns[1].whole, std::max(number_needs, heading));
-    EXPECT_EQ(needs.columns[1].widest, period_column.most);
-    // Short texts leave a column at its least width; below that, the field
-    // names could give way down to their heading.
-    EXPECT_EQ(needs.columns[0].whole, field_column.least);
-    EXPECT_EQ(needs.columns[0].least, needs.text(-1, 0));
-    EXPECT_LT(needs.columns[0].least, field_column.least);
-    EXPECT_EQ(needs.columns[1].least, needs.columns[1].whole);
-    EXPECT_EQ(needs.columns[0].widest, field_column.least);
-    EXPECT_EQ(needs.columns[2].whole, std::max(heading, period_column.least));
-    EXPECT_EQ(needs.columns[2].widest, needs.columns[2].whole);
-}
-
-INSTANTIATE_TEST_SUITE_P(Fonts, Measure,
-                         ::testing::Values("DejaVu Sans", "Liberation Sans", "Liberation Serif"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-                             return name;
-                         });
-
-TEST(MeasureBounds, TheFieldColumnWidensToFourHundredPixelsAtMost) {
-    TableFonts fonts = fonts_of("DejaVu Sans", 40);
-    Texts texts;
-    texts.lines = {{QStringLiteral("Ratios")},
-                   {QStringLiteral("netIncomeFromContinuingOperations")}};
-    const TableNeeds needs = texts.measure(fonts);
-    EXPECT_GT(needs.text(0, 0), field_column.most);
-    EXPECT_EQ(needs.columns[0].widest, field_column.most);
-    EXPECT_EQ(needs.columns[0].whole, field_column.least);
-}
 
 struct FitCase {
     const char* name;
@@ -190,13 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                 960,
                 {250, 172, 172, 172, 172, 150, 150, 150, 150, 150, 150, 150, 150}},
         FitCase{"AtLeastTwentyPixelsOfTheNextPeriod",
-                field_and({200, 200, 200}, 3, {150, 150}),
+                field_and({200, 200}, 3, {150, 150}),
                 520,
                 {200, 150, 150, 150}},
         // ... and where their longer texts can't take what the fifth leaves,
         // the four widen beyond them.
         FitCase{"PeriodsWidenSoThatTheNextShowsCut",
-                field_and({200, 200, 200}, 4, {150, 150}),
+                field_and({200, 200}, 4, {150, 150}),
                 660,
                 {200, 220, 220, 150, 150}},
         // ... but never fewer than one period.
@@ -207,28 +91,41 @@ INSTANTIATE_TEST_SUITE_P(
         // Five years of acceptance times a few pixels too wide beside 200
         // pixels of names: the names give those pixels up ...
         FitCase{"FieldNamesYieldAFewPixelsToWholeNumbers",
-                field_and({200, 260, 87}, 5, {135, 300}),
+                field_and({87, 260}, 5, {135, 300}),
                 872,
                 {197, 135, 135, 135, 135, 135}},
         // ... and for five years of market values, all they can spare ...
         FitCase{"FieldNamesYieldDownToTheirHeading",
-                field_and({200, 260, 87}, 5, {156, 300}),
+                field_and({87, 260}, 5, {156, 300}),
                 872,
                 {92, 156, 156, 156, 156, 156}},
         // ... but never their heading: then four periods show whole.
         FitCase{"FieldHeadingStaysWhole",
-                field_and({200, 260, 95}, 5, {156, 300}),
+                field_and({95, 260}, 5, {156, 300}),
                 872,
                 {228, 156, 156, 156, 156, 156}},
         // Not one period beside the field names: they give way to the
         // newest, down to their heading.
         FitCase{"FieldNamesGiveWayToTheNewestPeriod",
-                field_and({200, 250, 80}, 3, {150, 300}),
+                field_and({80, 250}, 3, {150, 300}),
                 300,
                 {150, 150, 150, 150}},
         FitCase{"FieldHeadingStaysWholeBesideTheNewestPeriod",
-                field_and({200, 250, 80}, 3, {150, 300}),
+                field_and({80, 250}, 3, {150, 300}),
                 200,
+                {80, 150, 150, 150}},
+        // Needs are held within the columns' bounds: the field names widen
+        // to 400 pixels at most, a period to 300; none is narrower than
+        // 200 and 100 pixels.
+        FitCase{"NeedsWithinTheirBounds",
+                {{100, 700}, {40, 350}, {120, 80}},
+                std::nullopt,
+                {400, 300, 120}},
+        // Any needs and room are safe.
+        FitCase{"NeedsAndRoomBelowZero", {{-5, -10}, {-1, -1}}, -50, {0, 100}},
+        FitCase{"RoomNarrowerThanAnyColumn",
+                field_and({80, 250}, 3, {150, 300}),
+                10,
                 {80, 150, 150, 150}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -240,16 +137,25 @@ TEST(FitRules, HoldForRandomTables) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
     for (int round = 0; round < 5000; ++round) {
+        // Needs as measured, some beyond their column's bounds, and the same
+        // needs within them.
+        std::vector<ColumnNeeds> measured;
         std::vector<ColumnNeeds> columns;
-        const int field_whole = between(0, 3) == 0 ? between(200, 400) : 200;
-        columns.push_back({field_whole, between(field_whole, 400), between(40, 200)});
+        const int heading = between(0, 3) == 0 ? between(200, 450) : between(40, 200);
+        measured.push_back({heading, between(0, 3) == 0 ? between(-10, 500) : heading});
         const int periods = between(0, 40);
         for (int period = 0; period < periods; ++period) {
-            const int whole = between(100, 300);
-            columns.push_back({whole, between(0, 1) == 0 ? whole : between(whole, 300)});
+            const int whole = between(60, 320);
+            measured.push_back({whole, between(0, 1) == 0 ? whole : between(whole - 20, 350)});
         }
-        const int room = between(0, 2500);
-        const std::vector<int> widths = fit_columns(columns, room);
+        for (const auto& needs : measured) {
+            const ColumnBounds bounds = columns.empty() ? field_column : period_column;
+            const int whole = std::clamp(needs.whole, bounds.least, bounds.most);
+            columns.push_back({whole, std::clamp(needs.widest, whole, bounds.most)});
+        }
+        const int field_least = std::min(heading, field_column.most);
+        const int room = between(-10, 2500);
+        const std::vector<int> widths = fit_columns(measured, room);
         ASSERT_EQ(widths.size(), columns.size());
 
         const auto in_sight = [&](const std::vector<int>& by) {
@@ -271,7 +177,7 @@ TEST(FitRules, HoldForRandomTables) {
 
         // Numbers and dates whole in every period; the field names down to their heading.
         for (std::size_t column = 0; column < columns.size(); ++column) {
-            EXPECT_GE(widths[column], column == 0 ? field.least : columns[column].whole) << where;
+            EXPECT_GE(widths[column], column == 0 ? field_least : columns[column].whole) << where;
             // Periods in sight widen beyond their texts only to leave the next cut.
             if (widths[column] > columns[column].widest) {
                 EXPECT_TRUE(column > 0 && shown < periods && room - used == next_period_in_sight)
@@ -284,10 +190,10 @@ TEST(FitRules, HoldForRandomTables) {
         }
         // The names give way only to bring every period into sight, or the newest.
         if (widths[0] < field.whole) {
-            EXPECT_TRUE(shown == periods || widths[0] == std::max(field.least, room - widths[1]))
+            EXPECT_TRUE(shown == periods || widths[0] == std::max(field_least, room - widths[1]))
                 << where;
         }
-        if (periods > 0 && room >= field.least + columns[1].whole) {
+        if (periods > 0 && room >= field_least + columns[1].whole) {
             EXPECT_GE(shown, 1) << where;
         }
         if (shown >= 1 && shown < periods) {
