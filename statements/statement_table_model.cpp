@@ -43,11 +43,6 @@ QVariant StatementTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return text(index.row(), index.column());
-        case Qt::ToolTipRole:
-            if (cut.contains({index.row(), index.column()})) {
-                return data(index, Qt::DisplayRole);
-            }
-            return {};
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(index.column() == 0 ? Qt::AlignLeft | Qt::AlignVCenter
                                                            : Qt::AlignCenter);
@@ -60,7 +55,7 @@ QVariant StatementTableModel::headerData(int section, Qt::Orientation orientatio
     if (orientation != Qt::Horizontal || section < 0 || section >= headings.size()) {
         return {};
     }
-    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && cut.contains({-1, section}))) {
+    if (role == Qt::DisplayRole) {
         return headings[section];
     }
     return {};
@@ -76,14 +71,6 @@ const QString& StatementTableModel::text(int row, int column) const {
     }
     const auto& texts = cells[static_cast<std::size_t>(row)];
     return column < texts.size() ? texts[column] : none;
-}
-
-void StatementTableModel::mark_cut(int row, int column) {
-    cut.emplace(row, column);
-}
-
-void StatementTableModel::clear_cut() {
-    cut.clear();
 }
 
 }  // namespace sorvelle

@@ -3,8 +3,6 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "statements/statement_table.h"
@@ -29,15 +27,9 @@ public:
     // QVariant per cell when a view measures thousands of them.
     const QString& text(int row, int column) const;
 
-    // A cell (or with row -1, a heading) cut to its column's width shows its
-    // whole text as a tooltip.
-    void mark_cut(int row, int column);
-    void clear_cut();
-
 private:
     QStringList headings;
     std::vector<QStringList> cells;
-    std::set<std::pair<int, int>> cut;
 };
 
 }  // namespace sorvelle

@@ -3,21 +3,17 @@
 #include <QTableView>
 #include <vector>
 
-#include "statements/column_widths.h"
+#include "statements/column_fit.h"
 
 namespace sorvelle {
 
 class StatementTableModel;
 
-// The fonts that `view` draws its cells and headings in, and the room its
-// style keeps around a text: what decides whether a text shows whole.
-TableFonts table_fonts(const QTableView& view);
-
 // Headings only, no row numbers and no scroll bars; it asks for the height of
 // its heading and ten rows, and for the width of its columns at their widest
-// texts in the view's own fonts. Given less, it narrows its columns so that
-// its periods stay in sight (see fit_columns); a text cut to its column's
-// width shows whole as a tooltip.
+// texts in the view's own fonts. Given less, it fits its columns to the room,
+// numbers whole and the newest periods in sight (see fit_columns); a text cut
+// to its column's width shows whole as a tooltip.
 class StatementTableView final : public QTableView {
     Q_OBJECT
 
@@ -34,11 +30,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void measure_columns();
-    void fit_columns();
+    void measure_texts();
+    void set_column_widths();
 
     StatementTableModel* table_model;
-    TableNeeds needs;
+    std::vector<ColumnNeeds> needs;
     int widest_width = 0;
 };
 

@@ -262,11 +262,10 @@ TEST_P(WholeNumbers, NoTextIsElided) {
                 const QString text = index.data().toString();
                 const bool whole = shows_whole(*view, row, column);
                 EXPECT_TRUE(whole || column == 0) << text.toStdString();
-                if (whole) {
-                    EXPECT_FALSE(index.data(Qt::ToolTipRole).isValid()) << text.toStdString();
-                } else {
+                EXPECT_EQ(tooltip_of(*view, row, column), whole ? QString() : text)
+                    << text.toStdString();
+                if (!whole) {
                     EXPECT_EQ(width, most);
-                    EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), text);
                     cut_field_names += 1;
                 }
             }

@@ -16,6 +16,7 @@
 #include "statements/statement_kinds.h"
 #include "statements/statement_table.h"
 #include "support/app_fixture.h"
+#include "support/shown_text.h"
 
 namespace sorvelle::testing {
 namespace {
@@ -182,24 +183,19 @@ TEST_F(Tables, ColumnsWidenForTheirTextsUpToALimitThatShowsTheWholeTextAsAToolti
     EXPECT_EQ(income->columnWidth(0), 200);
     EXPECT_EQ(income->columnWidth(1), 100);
     EXPECT_EQ(income->columnWidth(2), 300);
-    const auto* model = income->model();
-    EXPECT_EQ(model->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(),
-              QString::fromStdString(long_date));
+    EXPECT_EQ(tooltip_of(*income, -1, 2), QString::fromStdString(long_date));
     // The "date" row repeats the long heading.
-    EXPECT_EQ(model->index(0, 2).data(Qt::ToolTipRole).toString(),
-              QString::fromStdString(long_date));
-    EXPECT_EQ(model->index(1, 2).data(Qt::ToolTipRole).toString(), QString::fromStdString(link));
+    EXPECT_EQ(tooltip_of(*income, 0, 2), QString::fromStdString(long_date));
+    EXPECT_EQ(tooltip_of(*income, 1, 2), QString::fromStdString(link));
     for (const auto& [row, column] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
-        EXPECT_FALSE(model->index(row, column).data(Qt::ToolTipRole).isValid())
-            << row << ", " << column;
+        EXPECT_EQ(tooltip_of(*income, row, column), QString()) << row << ", " << column;
     }
-    EXPECT_FALSE(model->headerData(1, Qt::Horizontal, Qt::ToolTipRole).isValid());
+    EXPECT_EQ(tooltip_of(*income, -1, 1), QString());
 
     const auto* ratios_view = tables[2].view;
     EXPECT_EQ(ratios_view->columnWidth(0), 400);
-    EXPECT_EQ(ratios_view->model()->index(1, 0).data(Qt::ToolTipRole).toString(),
-              QString::fromStdString(long_name));
-    EXPECT_FALSE(ratios_view->model()->index(1, 1).data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(tooltip_of(*ratios_view, 1, 0), QString::fromStdString(long_name));
+    EXPECT_EQ(tooltip_of(*ratios_view, 1, 1), QString());
 }
 
 TEST_F(Tables, ColumnWidthsFollowTheFontInUse) {

@@ -6,7 +6,6 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QWidget>
-#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -62,7 +61,6 @@ struct Room {
     bool older_form;
     int years;
     const char* family;
-    bool numbers_whole;  // every number and date in sight, in every table
 };
 
 void PrintTo(const Room& room, std::ostream* out) {
@@ -116,7 +114,9 @@ protected:
     FakeService service;
 };
 
-TEST_P(TableRoom, PeriodsStayInsideTheOutputAreaWithTheirNumbersWhole) {
+// Every period in sight shows its numbers, dates and times whole, the newest
+// first; where more periods follow, the view shows that it goes on.
+TEST_P(TableRoom, PeriodsInSightShowTheirNumbersWhole) {
     const Room& room = GetParam();
     const auto views = pull();
     ASSERT_TRUE(boxes.shown.empty());
@@ -131,63 +131,47 @@ TEST_P(TableRoom, PeriodsStayInsideTheOutputAreaWithTheirNumbersWhole) {
         ASSERT_EQ(QFontInfo(view->font()).family(), QString::fromUtf8(room.family));
         const auto* model = view->model();
         ASSERT_EQ(model->columnCount(), room.years + 1);
+        const int room_in_sight = view->viewport()->width();
+        ASSERT_LE(view->viewport()->mapTo(output, QPoint(room_in_sight, 0)).x(), output->width());
         const auto right_edge = [&](int column) {
-            const int right = view->columnViewportPosition(column) + view->columnWidth(column);
-            return view->viewport()->mapTo(output, QPoint(right, 0)).x();
+            return view->columnViewportPosition(column) + view->columnWidth(column);
         };
         int in_sight = 0;
-        while (in_sight < room.years && right_edge(in_sight + 1) <= output->width()) {
+        while (in_sight < room.years && right_edge(in_sight + 1) <= room_in_sight) {
             ++in_sight;
         }
-        const int at_hundred_pixels =
-            std::clamp((view->viewport()->width() - 200) / 100, 0, room.years);
         if (room.years == 5) {
             EXPECT_EQ(in_sight, 5) << table;
         } else {
-            EXPECT_GE(in_sight, at_hundred_pixels) << table;
+            EXPECT_GE(in_sight, 4) << table;
+            EXPECT_GE(room_in_sight - right_edge(in_sight), next_period_in_sight) << table;
         }
+        // The newest period comes first, right after the field names.
+        EXPECT_EQ(view->columnViewportPosition(0), 0) << table;
+        EXPECT_EQ(view->columnViewportPosition(1), view->columnWidth(0)) << table;
+        EXPECT_TRUE(
+            model->headerData(1, Qt::Horizontal).toString().startsWith(QLatin1String("2024")))
+            << table;
 
-        int cut_numbers = 0;
         for (int column = 0; column <= in_sight; ++column) {
-            const QString heading = model->headerData(column, Qt::Horizontal).toString();
-            if (!shows_whole(*view, -1, column)) {
-                EXPECT_EQ(model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(),
-                          heading);
-                cut_numbers += column > 0 ? 1 : 0;
-            }
+            EXPECT_TRUE(shows_whole(*view, -1, column)) << table << ": heading " << column;
             for (int row = 0; row < model->rowCount(); ++row) {
                 const auto index = model->index(row, column);
                 const QString text = index.data().toString();
                 const bool whole = shows_whole(*view, row, column);
-                if (whole) {
-                    EXPECT_FALSE(index.data(Qt::ToolTipRole).isValid()) << text.toStdString();
-                } else {
-                    EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), text);
-                }
+                EXPECT_EQ(tooltip_of(*view, row, column), whole ? QString() : text)
+                    << text.toStdString();
                 if (column > 0 && is_address(text)) {
                     EXPECT_FALSE(whole) << table << ": " << text.toStdString();
                     addresses += 1;
-                } else if (column > 0 && !whole) {
-                    cut_numbers += 1;
+                } else if (column > 0) {
+                    EXPECT_TRUE(whole) << table << ": " << text.toStdString();
                 }
             }
         }
-        if (room.numbers_whole) {
-            EXPECT_EQ(cut_numbers, 0) << table;
-        }
-        // The field names give up room, never their heading, and only to
-        // bring every period whole into sight.
-        EXPECT_TRUE(shows_whole(*view, -1, 0)) << table;
+        // The field names give up room only to bring every period whole into sight.
         if (view->columnWidth(0) < 200) {
             EXPECT_EQ(in_sight, room.years) << table;
-            EXPECT_EQ(cut_numbers, 0) << table;
-        }
-        // A number is cut only where the periods in sight share all the room,
-        // the field names keeping none of it beyond their 200 pixels.
-        if (cut_numbers > 0) {
-            const int used = view->columnViewportPosition(in_sight) + view->columnWidth(in_sight);
-            EXPECT_GE(used, view->viewport()->width() - in_sight) << table;
-            EXPECT_EQ(view->columnWidth(0), 200) << table;
         }
     }
     if (room.years == 5) {
@@ -196,21 +180,27 @@ TEST_P(TableRoom, PeriodsStayInsideTheOutputAreaWithTheirNumbersWhole) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, TableRoom,
-    ::testing::Values(
-        Room{"OlderFormFiveYearsLiberationSans", true, 5, "Liberation Sans", true},
-        Room{"CurrentFormFiveYearsLiberationSans", false, 5, "Liberation Sans", true},
-        // DejaVu Sans widens the input panel: five years of market values,
-        // which key metrics hold in ten rows, leave the field names less than
-        // 100 pixels beside them.
-        Room{"OlderFormFiveYearsDejaVuSans", true, 5, "DejaVu Sans", true},
-        Room{"CurrentFormFiveYearsDejaVuSans", false, 5, "DejaVu Sans", true},
-        Room{"OlderFormTwelveYearsLiberationSans", true, 12, "Liberation Sans", false},
-        Room{"CurrentFormTwelveYearsLiberationSans", false, 12, "Liberation Sans", false},
-        Room{"OlderFormTwelveYearsDejaVuSans", true, 12, "DejaVu Sans", false},
-        Room{"CurrentFormTwelveYearsDejaVuSans", false, 12, "DejaVu Sans", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+const Room rooms[] = {
+    {"OlderFormFiveYearsLiberationSans", true, 5, "Liberation Sans"},
+    {"CurrentFormFiveYearsLiberationSans", false, 5, "Liberation Sans"},
+    // DejaVu Sans widens the input panel: five years of market values, which
+    // key metrics hold in ten rows, leave the field names less than 100
+    // pixels beside them.
+    {"OlderFormFiveYearsDejaVuSans", true, 5, "DejaVu Sans"},
+    {"CurrentFormFiveYearsDejaVuSans", false, 5, "DejaVu Sans"},
+    {"OlderFormTwelveYearsLiberationSans", true, 12, "Liberation Sans"},
+    {"CurrentFormTwelveYearsLiberationSans", false, 12, "Liberation Sans"},
+    {"OlderFormTwelveYearsDejaVuSans", true, 12, "DejaVu Sans"},
+    {"CurrentFormTwelveYearsDejaVuSans", false, 12, "DejaVu Sans"},
+    // The whole history that the service's larger plans answer with.
+    {"OlderFormThirtyFiveYearsLiberationSans", true, 35, "Liberation Sans"},
+    {"CurrentFormThirtyFiveYearsLiberationSans", false, 35, "Liberation Sans"},
+    {"OlderFormThirtyFiveYearsDejaVuSans", true, 35, "DejaVu Sans"},
+    {"CurrentFormThirtyFiveYearsDejaVuSans", false, 35, "DejaVu Sans"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, TableRoom, ::testing::ValuesIn(rooms),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sorvelle::testing

@@ -10,7 +10,9 @@
 namespace sorvelle::testing {
 
 // Every Qt warning logged while a test runs fails that test; the model
-// tester reports what it finds as warnings.
+// tester reports what it finds as warnings. The offscreen platform's note
+// that it can't raise a window (a tooltip raises its label) is no warning
+// about the program.
 class FailOnQtWarnings : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -28,7 +30,8 @@ private:
         return logged;
     }
     static void record(QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtDebugMsg && type != QtInfoMsg) {
+        if (type != QtDebugMsg && type != QtInfoMsg &&
+            text != QLatin1String("This plugin does not support raise()")) {
             warnings().push_back(text.toStdString());
         }
     }
