@@ -103,14 +103,16 @@ void FinancialAnalysisApp::run_guarded(const char* action,
     try {
         work();
     } catch (const std::exception& e) {
-        // Neither the key in force nor one typed but not saved may reach the stream.
-        const auto typed = api_key_entry != nullptr ? api_key_entry->text().trimmed().toStdString()
-                                                    : std::string();
-        const auto line = redacted_line(redacted_line(e.what(), api_key), typed);
-        std::fprintf(stderr, "sorvelle: %s: %s\n", action, line.c_str());
+        std::fprintf(stderr, "sorvelle: %s: %s\n", action, without_keys(e.what()).c_str());
     } catch (...) {
         std::fprintf(stderr, "sorvelle: %s: unknown failure\n", action);
     }
+}
+
+std::string FinancialAnalysisApp::without_keys(std::string_view text) const {
+    const auto typed =
+        api_key_entry != nullptr ? api_key_entry->text().trimmed().toStdString() : std::string();
+    return redacted_line(redacted_line(text, api_key), typed);
 }
 
 void FinancialAnalysisApp::show_box(BoxKind kind, const QString& text, const QString& informative) {

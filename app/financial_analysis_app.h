@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 
 class QFrame;
 class QLineEdit;
@@ -81,6 +82,9 @@ public:
     QFrame* output_frame = nullptr;
 
 private:
+    // `text` as one line that holds neither the key in force nor one typed but
+    // not saved.
+    std::string without_keys(std::string_view text) const;
     void show_box(BoxKind kind, const QString& text, const QString& informative = {});
     void fetch_statement(const StatementKind& kind, const std::string& ticker);
     void display_statement(const StatementKind& kind, const nlohmann::ordered_json& data);

@@ -8,7 +8,6 @@
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
 #include "settings/key_file.h"
-#include "util/secret_text.h"
 
 namespace sorvelle {
 
@@ -49,8 +48,7 @@ void FinancialAnalysisApp::save_api_key() {
         // A key that was not kept must not go unnoticed: the stream alone reaches
         // nobody when the program was started from the desktop's menu.
         show_box(BoxKind::error, QStringLiteral("An error occurred: ") +
-                                     QString::fromStdString(
-                                         redacted_line(redacted_line(e.what(), new_key), api_key)));
+                                     QString::fromStdString(without_keys(e.what())));
         throw;
     }
     api_key = std::move(new_key);

@@ -18,7 +18,6 @@
 #include <string>
 
 #include "app/financial_analysis_app.h"
-#include "statements/statement_kinds.h"
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
 #include "support/recorded_answers.h"
@@ -41,8 +40,14 @@ protected:
         answer.body = "[]";
         answer.delay = delay;
         service.answer_others(answer);
+        return show_window({1400, 1000});
+    }
+
+    // The window at `size`, against the service as it stands.
+    FinancialAnalysisApp& show_window(QSize size) {
         auto& a = make_app(service.base_url(), service.ca_file());
         a.api_key = "wait-key";
+        a.root->resize(size);
         a.root->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(a.root.get()));
         add_and_select(a, "AAPL");
@@ -182,20 +187,10 @@ protected:
     // The recorded statements of AAPL; the balance sheet's comes after `delay`.
     FinancialAnalysisApp& start_with_recorded_answers(QSize window,
                                                       std::chrono::milliseconds delay) {
-        for (const auto& kind : statement_kinds) {
-            const std::string segment = kind.path_segment;
-            service.answer_under("/api/v3/" + segment,
-                                 {200,
-                                  recorded_answer("stable-" + segment + "-AAPL.json"),
-                                  segment == "balance-sheet-statement" ? delay : 0ms,
-                                  {}});
-        }
-        auto& a = make_app(service.base_url(), service.ca_file());
-        a.root->resize(window);
-        a.root->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(a.root.get()));
-        add_and_select(a, "AAPL");
-        return a;
+        serve_recorded_statements_to_an_older_key(service, [delay](const std::string& segment) {
+            return segment == "balance-sheet-statement" ? delay : 0ms;
+        });
+        return show_window(window);
     }
 
     QList<QTableView*> tables() const { return app->output_frame->findChildren<QTableView*>(); }

@@ -29,20 +29,33 @@ void PrintTo(const BrokenModule& module, std::ostream* out) {
     *out << module.name;
 }
 
-class UnloadableModule : public ::testing::TestWithParam<BrokenModule> {
+// The window with AAPL selected and the key in force, against the recorded
+// statements, with its HTTPS module at a path of the test's choice.
+class ModuleFixture {
 protected:
-    void SetUp() override {
+    void open(const fs::path& module) {
         ASSERT_TRUE(dir.isValid());
         serve_recorded_statements(service);
-        AppEnvironment env;
-        env.boxes = &boxes;
-        env.service_url = service.base_url();
-        env.https_module = GetParam().make(dir.path().toStdString());
-        env.ca_bundle = service.ca_file();
-        env.resource_dir = dir.path().toStdString();
-        app = std::make_unique<FinancialAnalysisApp>(std::move(env));
+        app = make_recording_app(boxes, service.base_url(), service.ca_file(),
+                                 dir.path().toStdString(), module);
         app->api_key = kKey;
         add_and_select(*app, "AAPL");
+    }
+
+    // Two pulls, each with four error boxes without the key; `check` looks at
+    // each box's text besides.
+    void pull_twice_to_errors(const std::function<void(const QString& text)>& check) {
+        for (int pull = 0; pull < 2; ++pull) {
+            boxes.shown.clear();
+            click(*app, "Pull Financial Data");
+            ASSERT_EQ(boxes.shown.size(), 4u);
+            for (const auto& box : boxes.shown) {
+                EXPECT_EQ(box.kind, BoxKind::error);
+                check(box.text);
+                EXPECT_TRUE(box.informative.isEmpty());
+                expect_no_key(box.text, kKey, "an error box");
+            }
+        }
     }
 
     QTemporaryDir dir;
@@ -51,22 +64,18 @@ protected:
     std::unique_ptr<FinancialAnalysisApp> app;
 };
 
+class UnloadableModule : public ModuleFixture, public ::testing::TestWithParam<BrokenModule> {
+protected:
+    void SetUp() override { open(GetParam().make(dir.path().toStdString())); }
+};
+
 // Each request tries the module again, so every pull reports all four kinds,
 // and the program goes on.
 TEST_P(UnloadableModule, GivesFourErrorBoxesWithoutTheKey) {
-    for (int pull = 0; pull < 2; ++pull) {
-        boxes.shown.clear();
-        click(*app, "Pull Financial Data");
-        ASSERT_EQ(boxes.shown.size(), 4u);
-        for (const auto& box : boxes.shown) {
-            EXPECT_EQ(box.kind, BoxKind::error);
-            EXPECT_TRUE(box.text.startsWith(QStringLiteral("An error occurred: ")))
-                << box.text.toStdString();
-            EXPECT_FALSE(box.text.contains(QLatin1Char('\n'))) << box.text.toStdString();
-            EXPECT_TRUE(box.informative.isEmpty());
-            expect_no_key(box.text, kKey, "an error box");
-        }
-    }
+    pull_twice_to_errors([](const QString& text) {
+        EXPECT_TRUE(text.startsWith(QStringLiteral("An error occurred: "))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('\n'))) << text.toStdString();
+    });
     EXPECT_TRUE(service.requests().empty());
     EXPECT_TRUE(app->root->isEnabled());
 }
@@ -106,40 +115,21 @@ INSTANTIATE_TEST_SUITE_P(
 // the program loads its own from: each request is refused with one line that
 // says to restart, nothing of the module is called, and nothing is written to
 // standard error.
-TEST(ModuleOfAnotherBuild, IsRefusedWithTheAdviceToRestartAndNeverCalled) {
-    QTemporaryDir dir;
+class ModuleOfAnotherBuild : public ModuleFixture, public ::testing::Test {};
+
+TEST_F(ModuleOfAnotherBuild, IsRefusedWithTheAdviceToRestartAndNeverCalled) {
     ASSERT_TRUE(dir.isValid());
     const fs::path module = fs::path(dir.path().toStdString()) / "libsorvelle_https.so";
     fs::copy_file(SORVELLE_MODULE_OF_ANOTHER_BUILD, module);
-
-    FakeService service;
-    serve_recorded_statements(service);
-    RecordingBoxes boxes;
-    AppEnvironment env;
-    env.boxes = &boxes;
-    env.service_url = service.base_url();
-    env.https_module = module;
-    env.ca_bundle = service.ca_file();
-    env.resource_dir = dir.path().toStdString();
-    auto app = std::make_unique<FinancialAnalysisApp>(std::move(env));
-    app->api_key = kKey;
-    add_and_select(*app, "AAPL");
+    open(module);
 
     StderrCapture errors;
-    for (int pull = 0; pull < 2; ++pull) {
-        boxes.shown.clear();
-        click(*app, "Pull Financial Data");
-        ASSERT_EQ(boxes.shown.size(), 4u);
-        for (const auto& box : boxes.shown) {
-            EXPECT_EQ(box.kind, BoxKind::error);
-            EXPECT_EQ(box.text.toStdString(),
-                      "An error occurred: Sorvelle was updated while it ran and must be "
-                      "restarted: close it and start it again (its HTTPS module is of another "
-                      "build)");
-            EXPECT_TRUE(box.informative.isEmpty());
-            expect_no_key(box.text, kKey, "an error box");
-        }
-    }
+    pull_twice_to_errors([](const QString& text) {
+        EXPECT_EQ(text.toStdString(),
+                  "An error occurred: Sorvelle was updated while it ran and must be "
+                  "restarted: close it and start it again (its HTTPS module is of another "
+                  "build)");
+    });
     EXPECT_TRUE(service.requests().empty());
     EXPECT_TRUE(app->root->isEnabled());
 

@@ -90,8 +90,8 @@ TEST_F(RecordedAnswers, ANewKeyPullsFourTablesFromTheCurrentForm) {
     ASSERT_EQ(views.size(), 4u);
     for (std::size_t kind = 0; kind < views.size(); ++kind) {
         const auto* model = views[kind]->model();
-        const auto records = nlohmann::ordered_json::parse(recorded_answer(
-            std::string("stable-") + statement_kinds[kind].path_segment + "-AAPL.json"));
+        const auto records =
+            nlohmann::ordered_json::parse(recorded_statement(statement_kinds[kind].path_segment));
         EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(),
                   QString::fromUtf8(statement_kinds[kind].heading));
         ASSERT_EQ(model->columnCount(), 2);

@@ -33,7 +33,7 @@ bool is_address(const QString& text) {
 // statements and balance sheets also carry filing addresses of 80 to 100
 // characters in "link" and "finalLink".
 std::string years_of(const std::string& segment, int years, bool older_form) {
-    const json recorded = json::parse(recorded_answer("stable-" + segment + "-AAPL.json"));
+    const json recorded = json::parse(recorded_statement(segment));
     const bool with_addresses =
         older_form && (segment == "income-statement" || segment == "balance-sheet-statement");
     json answer = json::array();

@@ -54,16 +54,17 @@ inline QStringList list_entries(const FinancialAnalysisApp& app) {
     return out;
 }
 
-// An app whose boxes `boxes` records, that talks to `service_url` through the
-// build tree's HTTPS module, trusts `ca` instead of the system's authorities
-// (those when empty) and finds its resources in `resource_dir`.
+// An app whose boxes `boxes` records, that talks to `service_url` through
+// `https_module` (the build tree's), trusts `ca` instead of the system's
+// authorities (those when empty) and finds its resources in `resource_dir`.
 inline std::unique_ptr<FinancialAnalysisApp> make_recording_app(
     RecordingBoxes& boxes, std::string service_url, std::filesystem::path ca,
-    std::filesystem::path resource_dir) {
+    std::filesystem::path resource_dir,
+    std::filesystem::path https_module = SORVELLE_HTTPS_MODULE) {
     AppEnvironment env;
     env.boxes = &boxes;
     env.service_url = std::move(service_url);
-    env.https_module = SORVELLE_HTTPS_MODULE;
+    env.https_module = std::move(https_module);
     env.ca_bundle = std::move(ca);
     env.resource_dir = std::move(resource_dir);
     return std::make_unique<FinancialAnalysisApp>(std::move(env));

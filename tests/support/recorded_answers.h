@@ -22,6 +22,11 @@ inline std::string recorded_answer(const std::string& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The recorded statement of AAPL of the kind with path segment `segment`.
+inline std::string recorded_statement(const std::string& segment) {
+    return recorded_answer("stable-" + segment + "-AAPL.json");
+}
+
 // The service as a key issued today meets it: every "/api/v3/" request is
 // refused with the recorded 403, and the current form answers each kind with
 // `answer(segment)`.
@@ -38,8 +43,20 @@ void serve_to_a_new_key(FakeService& service, AnswerOf answer) {
 // ... answering with the recorded statements of AAPL.
 inline void serve_recorded_statements(FakeService& service) {
     serve_to_a_new_key(service, [](const std::string& segment) {
-        return FakeAnswer{200, recorded_answer("stable-" + segment + "-AAPL.json"), {}, {}};
+        return FakeAnswer{200, recorded_statement(segment), {}, {}};
     });
+}
+
+// The service as a key from before the current form meets it: each kind's
+// recorded statement of AAPL on the "/api/v3/" form, one request a kind,
+// after `delay_of(segment)`.
+template <typename DelayOf>
+void serve_recorded_statements_to_an_older_key(FakeService& service, DelayOf delay_of) {
+    for (const auto& kind : statement_kinds) {
+        const std::string segment = kind.path_segment;
+        service.answer_under("/api/v3/" + segment,
+                             {200, recorded_statement(segment), delay_of(segment), {}});
+    }
 }
 
 }  // namespace sorvelle::testing

@@ -44,7 +44,6 @@
 
 #include "app/desktop_identity.h"
 #include "app/financial_analysis_app.h"
-#include "statements/statement_kinds.h"
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
 #include "support/recorded_answers.h"
@@ -244,19 +243,6 @@ int close_during_pull(Closer closer) {
     return 0;
 }
 
-// The recorded statements of AAPL, each answered after `delay`.
-void serve_recorded_statements(sorvelle::testing::FakeService& service, milliseconds delay) {
-    for (const auto& kind : sorvelle::statement_kinds) {
-        const std::string segment = kind.path_segment;
-        service.answer_under(
-            "/api/v3/" + segment,
-            {200,
-             sorvelle::testing::recorded_answer("stable-" + segment + "-AAPL.json"),
-             delay,
-             {}});
-    }
-}
-
 int run_command(const std::string& command) {
     return std::system(command.c_str());
 }
@@ -276,19 +262,34 @@ int tables_of(const sorvelle::FinancialAnalysisApp& app) {
         app.output_frame->findChildren<QTableView*>(Qt::FindDirectChildrenOnly).size());
 }
 
+// Shows the session's window and makes it the one that takes the keys: the
+// reason why not, or nullptr.
+const char* show_active(Session& session) {
+    if (!session.shown()) {
+        return "the window was never shown";
+    }
+    session.app->root->activateWindow();
+    if (!QTest::qWaitForWindowActive(session.app->root.get(), 10000)) {
+        return "the window never became active";
+    }
+    return nullptr;
+}
+
+// The recorded statements of AAPL, each answered after `delay`.
+void serve_recorded_statements(sorvelle::testing::FakeService& service, milliseconds delay) {
+    sorvelle::testing::serve_recorded_statements_to_an_older_key(
+        service, [delay](const std::string&) { return delay; });
+}
+
 int input_during_pull() {
     // Every answer takes two seconds, as on a slow network.
     sorvelle::testing::FakeService service;
     serve_recorded_statements(service, milliseconds(2000));
     Session session(service);
-    if (!session.shown()) {
-        return fail("the window was never shown");
+    if (const char* why = show_active(session)) {
+        return fail(why);
     }
     auto& app = *session.app;
-    app.root->activateWindow();
-    if (!QTest::qWaitForWindowActive(app.root.get(), 10000)) {
-        return fail("the window never became active");
-    }
     app.ticker_entry->setText(QStringLiteral("ib"));
     app.ticker_entry->setFocus();
     QPushButton* pull = session.button("Pull Financial Data");
@@ -373,14 +374,10 @@ int tab_from_a_table() {
     sorvelle::testing::FakeService service;
     serve_recorded_statements(service, milliseconds(0));
     Session session(service);
-    if (!session.shown()) {
-        return fail("the window was never shown");
+    if (const char* why = show_active(session)) {
+        return fail(why);
     }
     auto& app = *session.app;
-    app.root->activateWindow();
-    if (!QTest::qWaitForWindowActive(app.root.get(), 10000)) {
-        return fail("the window never became active");
-    }
     session.button("Pull Financial Data")->click();
     QTest::qWait(200);
     const auto tables = app.output_frame->findChildren<QTableView*>(Qt::FindDirectChildrenOnly);
