@@ -10,8 +10,8 @@
 #include <functional>
 #include <utility>
 
-#include "app/busy_window.h"
 #include "app/message_boxes.h"
+#include "app/pull_lock.h"
 #include "app/ticker_list.h"
 #include "app/window_layout.h"
 #include "statements/statement_service.h"
@@ -34,10 +34,10 @@ HttpClientOptions client_options(const AppEnvironment& env, std::function<void()
 
 FinancialAnalysisApp::FinancialAnalysisApp(AppEnvironment environment)
     : env(std::move(environment)),
-      statements(std::make_unique<StatementService>(
-          env.service_url, client_options(env, [this] { busy_window->run_due_events(); }))) {
+      statements(std::make_unique<StatementService>(env.service_url, client_options(env, [this] {
+                                                        pull_lock->run_events_and_throw_if_closed();
+                                                    }))) {
     root = std::make_unique<QWidget>();
-    busy_window = std::make_unique<BusyWindow>(root.get());
     frame_main_window(root.get());
     tickers.clear();
     api_key = get_api_key();
@@ -49,6 +49,7 @@ FinancialAnalysisApp::~FinancialAnalysisApp() = default;
 
 void FinancialAnalysisApp::create_input_section() {
     const InputPanel panel = build_input_panel(root.get());
+    pull_lock = std::make_unique<PullLock>(root.get(), panel.frame);
     ticker_entry = panel.ticker_entry;
     ticker_listbox = panel.ticker_listbox;
     api_key_entry = panel.api_key_entry;
@@ -57,6 +58,11 @@ void FinancialAnalysisApp::create_input_section() {
     auto connect = [this](QPushButton* button, const char* label,
                           void (FinancialAnalysisApp::*action)()) {
         QObject::connect(button, &QPushButton::clicked, root.get(), [this, label, action] {
+            // A press that reaches a button during a pull, by whatever way,
+            // does nothing: one press, one pull.
+            if (pull_lock->held()) {
+                return;
+            }
             run_guarded(label, [this, action] { (this->*action)(); });
         });
     };

@@ -94,6 +94,7 @@ InputPanel build_input_panel(QWidget* root) {
     };
 
     InputPanel panel;
+    panel.frame = input_frame;
     auto* heading = new QLabel(QStringLiteral("Populate Stock Tickers"));
     heading->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
     place(heading, 0, 0, 2, 10, 10);

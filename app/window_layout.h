@@ -10,6 +10,7 @@ namespace sorvelle {
 
 // The input panel's widgets that the program works with.
 struct InputPanel {
+    QWidget* frame = nullptr;  // holds all of the below
     QLineEdit* ticker_entry = nullptr;
     QListWidget* ticker_listbox = nullptr;
     QLineEdit* api_key_entry = nullptr;

@@ -86,7 +86,14 @@ HttpClient::HttpClient(const HttpClientOptions& options) : on_wait(options.on_wa
 HttpClient::~HttpClient() = default;
 
 HttpAnswer HttpClient::get(const std::string& url) {
+    // The transport has one handle and one body buffer for the transfer under
+    // way; a second one would take both from it.
+    if (transferring) {
+        throw HttpFailure("the HTTPS client is busy with another request");
+    }
+    transferring = true;
     TransportResult result = transport->get(url);
+    transferring = false;
     switch (result.status) {
         case TransportStatus::answered:
             return HttpAnswer{result.http_status, std::move(result.body)};

@@ -68,7 +68,9 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Any HTTP status is an answer; everything else throws HttpFailure.
+    // Any HTTP status is an answer; everything else throws HttpFailure. A
+    // call made while another runs (from on_wait) throws HttpFailure at once
+    // and leaves the running transfer alone.
     HttpAnswer get(const std::string& url);
 
     // Connections opened by all requests so far.
@@ -80,6 +82,7 @@ private:
 
     std::function<void()> on_wait;
     std::exception_ptr stopped_by;
+    bool transferring = false;
     std::unique_ptr<HttpsTransport> transport;
 };
 

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "app/busy_window.h"
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
+#include "app/pull_lock.h"
 #include "app/ticker_list.h"
 #include "statements/statement_answer.h"
 #include "statements/statement_kinds.h"
@@ -37,8 +37,7 @@ void FinancialAnalysisApp::pull_financials() {
         return;
     }
     const std::string ticker = symbol_of_entry(selected.front()->text()).toStdString();
-    // One press, one pull: what the user does meanwhile is not kept for later.
-    const BusyWindow::InputIgnored busy(*busy_window);
+    const PullLock::Held locked(*pull_lock);
     try {
         fetch_financial_data(ticker);
         fetch_balance_sheet_data(ticker);
@@ -71,7 +70,9 @@ void FinancialAnalysisApp::fetch_statement(const StatementKind& kind, const std:
         QString text;
         QString informative;
     };
-    busy_window->throw_if_closed();
+    // A close that came while the last table was laid out ends the pull
+    // before this request goes out.
+    pull_lock->run_events_and_throw_if_closed(true);
     std::optional<Box> box;
     {
         BusyCursor busy;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 
@@ -180,6 +184,179 @@ TEST_F(PullWait, TypingDuringAPullIsDiscarded) {
 
     QTest::keyClick(a.root->windowHandle(), 'm');
     EXPECT_EQ(a.ticker_entry->text(), QStringLiteral("ibm"));
+}
+
+// What the program wrote to standard error: its lines begin with its name;
+// the offscreen platform's notes of what it can't do are not among them.
+bool wrote_nothing_of_its_own(const std::string& written) {
+    return written.find("sorvelle") == std::string::npos;
+}
+
+// What a screen reader or an automation tool does through the accessibility
+// interface: no event reaches the window for any of it.
+void press_accessibly(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+void set_text_accessibly(QWidget* entry, const QString& text) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(entry);
+    ASSERT_NE(accessible, nullptr);
+    accessible->setText(QAccessible::Value, text);
+}
+
+void select_row_accessibly(QWidget* list, int row) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->tableInterface(), nullptr);
+    accessible->tableInterface()->selectRow(row);
+}
+
+class AccessiblePresses : public PullWait {
+protected:
+    FinancialAnalysisApp& start_recorded(std::chrono::milliseconds delay) {
+        serve_recorded_statements_to_an_older_key(service,
+                                                  [delay](const std::string&) { return delay; });
+        auto& a = show_window({1400, 1000});
+        add_and_select(a, "MSFT");
+        a.ticker_listbox->setCurrentRow(0);
+        return a;
+    }
+
+    QPushButton* button(const char* label) const {
+        return find_button(*app, QString::fromUtf8(label));
+    }
+
+    int tables() const {
+        return static_cast<int>(
+            app->output_frame->findChildren<QTableView*>(Qt::FindDirectChildrenOnly).size());
+    }
+
+    // Until the busy cursor has gone and nothing more comes.
+    void settle() { QTest::qWait(300); }
+};
+
+TEST_F(AccessiblePresses, DoNothingDuringAPull) {
+    auto& a = start_recorded(2s);
+    a.ticker_entry->setText(QStringLiteral("ib"));
+    a.api_key_entry->setText(QStringLiteral("typed-key"));
+    during_first_request([&] {
+        press_accessibly(button("Pull Financial Data"));
+        press_accessibly(button("Remove from List"));
+        press_accessibly(button("Add Ticker to List"));
+        press_accessibly(button("Save API Key"));
+        press_accessibly(button("S&P 500"));
+        button("Pull Financial Data")->click();
+        button("Remove from List")->click();
+        set_text_accessibly(a.ticker_entry, QStringLiteral("nvda"));
+        set_text_accessibly(a.api_key_entry, QStringLiteral("other"));
+        select_row_accessibly(a.ticker_listbox, 1);
+        // Past a press's animation, which ends in the click itself.
+        QTest::qWait(300);
+    });
+
+    StderrCapture capture;
+    pull();
+    settle();
+    EXPECT_TRUE(wrote_nothing_of_its_own(capture.finish())) << capture.finish();
+    EXPECT_EQ(service.requests().size(), 4U);
+    EXPECT_EQ(tables(), 4);
+    EXPECT_TRUE(boxes.shown.empty());
+    const QStringList listed{QStringLiteral("AAPL"), QStringLiteral("MSFT")};
+    EXPECT_EQ(list_entries(a), listed);
+    EXPECT_EQ(a.tickers, listed);
+    EXPECT_EQ(a.ticker_listbox->currentRow(), 0);
+    ASSERT_EQ(a.ticker_listbox->selectedItems().size(), 1);
+    EXPECT_EQ(a.ticker_listbox->selectedItems().front()->text(), QStringLiteral("AAPL"));
+    EXPECT_EQ(a.ticker_entry->text(), QStringLiteral("ib"));
+    EXPECT_EQ(a.api_key_entry->text(), QStringLiteral("typed-key"));
+    EXPECT_EQ(a.api_key, "wait-key");
+    for (const char* label : {"Pull Financial Data", "Remove from List", "Add Ticker to List"}) {
+        EXPECT_TRUE(button(label)->isEnabled()) << label;
+    }
+}
+
+TEST_F(AccessiblePresses, WorkAsClicksBetweenPulls) {
+    auto& a = start_recorded(0ms);
+    set_text_accessibly(a.ticker_entry, QStringLiteral("nvda"));
+    press_accessibly(button("Add Ticker to List"));
+    const QStringList three{QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("NVDA")};
+    QTRY_COMPARE(list_entries(a), three);
+    EXPECT_TRUE(a.ticker_entry->text().isEmpty());
+
+    select_row_accessibly(a.ticker_listbox, 1);
+    press_accessibly(button("Remove from List"));
+    const QStringList two{QStringLiteral("AAPL"), QStringLiteral("NVDA")};
+    QTRY_COMPARE(list_entries(a), two);
+    EXPECT_EQ(a.tickers, two);
+
+    select_row_accessibly(a.ticker_listbox, 1);
+    press_accessibly(button("Pull Financial Data"));
+    QTRY_COMPARE(service.requests().size(), 4U);
+    QTRY_COMPARE(tables(), 4);
+    for (const auto& request : service.requests()) {
+        EXPECT_TRUE(request.path.ends_with("/NVDA")) << request.path;
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The keyboard focus is where it was once the pull is over, though the panel
+// gave it up meanwhile.
+TEST_F(AccessiblePresses, TheFocusComesBackAfterAPull) {
+    auto& a = start_recorded(300ms);
+    a.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(a.root.get()));
+    a.ticker_listbox->setFocus();
+    bool panel_disabled = false;
+    during_first_request([&] {
+        panel_disabled = !button("Pull Financial Data")->isEnabled() &&
+                         !a.ticker_entry->isEnabled() && !a.ticker_listbox->isEnabled();
+    });
+    pull();
+    settle();
+    EXPECT_TRUE(panel_disabled);
+    EXPECT_EQ(QApplication::focusWidget(), a.ticker_listbox);
+}
+
+// The income statement's table takes a while to lay out with forty years; a
+// close that comes then ends the pull before the balance sheet is asked for.
+TEST_F(PullWait, ACloseWhileATableIsBuiltSendsNoFurtherRequest) {
+    auto record = nlohmann::ordered_json::parse(recorded_statement("income-statement")).at(0);
+    auto forty = nlohmann::ordered_json::array();
+    for (int year = 2024; year > 1984; --year) {
+        record["date"] = std::to_string(year) + "-09-28";
+        forty.push_back(record);
+    }
+    service.answer_under("/api/v3/income-statement", {200, forty.dump(), {}, {}});
+    service.answer_others({200, "[]", {}, {}});
+    auto& a = show_window({1400, 1000});
+
+    // Posted while the table is being put together, as a window manager's
+    // close comes in while the program is busy.
+    struct CloseOnTable : QObject {
+        QWidget* root = nullptr;
+        bool posted = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::ChildAdded && !posted) {
+                posted = true;
+                QCoreApplication::postEvent(root->windowHandle(), new QCloseEvent);
+            }
+            return false;
+        }
+    } closer;
+    closer.root = a.root.get();
+    a.output_frame->installEventFilter(&closer);
+
+    StderrCapture capture;
+    pull();
+    a.output_frame->removeEventFilter(&closer);
+    EXPECT_TRUE(wrote_nothing_of_its_own(capture.finish())) << capture.finish();
+    EXPECT_TRUE(closer.posted);
+    EXPECT_EQ(service.requests().size(), 1U);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(a.root->isVisible());
 }
 
 class TableHeights : public PullWait {

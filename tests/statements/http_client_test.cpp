@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "loopback.h"
 #include "support/fake_service.h"
@@ -270,6 +271,40 @@ TEST(HttpClient, LetsTheWaitingHookStopARequestWithAnyObject) {
     stop = false;
     EXPECT_EQ(client.get(service.base_url() + "/fast").status, 200);
     EXPECT_EQ(client.get(service.base_url() + "/slow").status, 200);
+}
+
+// A request made from the waiting hook, as a nested event loop could, while
+// another is under way: each such call fails on its own, and the one under
+// way completes with its whole answer.
+TEST(HttpClient, RefusesASecondRequestWhileOneRuns) {
+    FakeService service;
+    // Large enough that the hook runs while the body comes in.
+    std::string large(6'000'000, 'x');
+    for (std::size_t i = 0; i < large.size(); i += 997) {
+        large[i] = static_cast<char>('a' + i % 26);
+    }
+    service.answer("/large", {200, large, {}, {}});
+    service.answer("/other", {200, "[]", {}, {}});
+    HttpClientOptions options = trusting(service);
+    options.wait_interval = 1ms;
+    HttpClient* self = nullptr;
+    std::vector<Failure> nested;
+    options.on_wait = [&] { nested.push_back(failure_of(*self, service.base_url() + "/other")); };
+    HttpClient client(options);
+    self = &client;
+
+    const HttpAnswer answer = client.get(service.base_url() + "/large");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.body == large) << "the body has " << answer.body.size() << " bytes";
+    ASSERT_FALSE(nested.empty());
+    for (const Failure& failure : nested) {
+        EXPECT_FALSE(failure.what.empty());
+        EXPECT_EQ(failure.code, CURLE_OK) << "the refusal is the client's own: " << failure.what;
+    }
+    ASSERT_EQ(service.requests().size(), 1u);
+
+    // And the client is whole for the next request.
+    EXPECT_EQ(client.get(service.base_url() + "/other").body, "[]");
 }
 
 }  // namespace

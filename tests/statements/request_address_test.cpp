@@ -44,7 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "&period=annual&apikey=k%26y%20%2F%3F%23%25%22%5C%C3%A9"},
         AddressCase{"ratios", "x-_.~", "a+b=c",
                     "https://svc.test/api/v3/ratios/x-_.~?period=annual&apikey=a%2Bb%3Dc",
-                    "https://svc.test/stable/ratios?symbol=x-_.~&period=annual&apikey=a%2Bb%3Dc"}));
+                    "https://svc.test/stable/ratios?symbol=x-_.~&period=annual&apikey=a%2Bb%3Dc"},
+        // Dot segments of their own, which a client would resolve away.
+        AddressCase{"income-statement", ".", "k",
+                    "https://svc.test/api/v3/income-statement/%2E?period=annual&apikey=k",
+                    "https://svc.test/stable/income-statement?symbol=.&period=annual&apikey=k"},
+        AddressCase{"ratios", "..", "k",
+                    "https://svc.test/api/v3/ratios/%2E%2E?period=annual&apikey=k",
+                    "https://svc.test/stable/ratios?symbol=..&period=annual&apikey=k"},
+        AddressCase{"ratios", "...", "k",
+                    "https://svc.test/api/v3/ratios/...?period=annual&apikey=k",
+                    "https://svc.test/stable/ratios?symbol=...&period=annual&apikey=k"}));
 
 struct EmptyCase {
     const char* json;

@@ -125,6 +125,33 @@ TEST_F(StatementRequests, RequestsTheFourKindsInOrderForTheEntrysSymbol) {
     }
 }
 
+// A symbol that looks like a path's own dot segment, or holds dots, is still
+// requested as itself, once for each kind.
+class SymbolWithDots : public StatementRequests,
+                       public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SymbolWithDots, IsRequestedAsItself) {
+    service.answer_others({200, kRecords, {}, {}});
+    start();
+    select(GetParam());
+    pull();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(paths(), legacy_paths(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbols, SymbolWithDots, ::testing::Values(".", "..", "BRK.B", "..."),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(StatementRequests, ASymbolWithADotKeepsItsAddress) {
+    service.answer_others({200, kRecords, {}, {}});
+    start("k");
+    select("BRK.B");
+    pull();
+    ASSERT_EQ(service.requests().size(), 4u);
+    EXPECT_EQ(service.requests()[0].target,
+              "/api/v3/income-statement/BRK.B?period=annual&apikey=k");
+}
+
 TEST_F(StatementRequests, UsesTheKeyInForceNotTheEntrysText) {
     service.answer_others({200, kRecords, {}, {}});
     auto& a = start("saved");

@@ -16,12 +16,26 @@
 //       service saw four requests, four tables and no box were shown, the
 //       entry is as it was before the typing, and a press after the pull
 //       starts a new pull.
+//   sorvelle_desktop_pull x11-late-click   On X11, clicks "Pull Financial
+//       Data" through the X server's test extension while the last of four
+//       forty-year answers is laid out, and notes whether the server had the
+//       click before the pull ended. Passes if a click made before the end
+//       started no second pull (skips, 77, if no click of five pulls came in
+//       time).
+//   sorvelle_desktop_pull x11-close-box   On X11, with the program's real
+//       application-modal boxes: the first answer is refused, and while its
+//       box is open the window manager's close goes to the main window; then
+//       the box is closed by its own close button and, while the second
+//       request waits, the main window is closed again. Passes if the first
+//       close changed nothing (the box still open, no further request), the
+//       second ended the program soon after, and two requests were sent.
 //   sorvelle_desktop_pull x11-tab     On X11, after a pull, clicks a cell of
 //       the income table and presses Tab, then Shift+Tab, through the X
 //       server. Passes if either brings the focus back to the input panel
 //       within five presses.
 // Each passes only if the program wrote nothing to standard error.
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -38,12 +52,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "app/desktop_identity.h"
 #include "app/financial_analysis_app.h"
+#include "app/message_boxes.h"
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
 #include "support/recorded_answers.h"
@@ -368,6 +385,283 @@ int input_during_pull() {
     return 0;
 }
 
+// The X server's test extension on a connection of the tool's own, as an
+// input device that the program can't tell from a mouse.
+class FakeMouse {
+public:
+    FakeMouse() : connection(xcb_connect(nullptr, nullptr)) {}
+    ~FakeMouse() { xcb_disconnect(connection); }
+    FakeMouse(const FakeMouse&) = delete;
+    FakeMouse& operator=(const FakeMouse&) = delete;
+
+    bool usable() const { return xcb_connection_has_error(connection) == 0; }
+
+    // Puts the pointer on the middle of `widget`.
+    void move_to(const QWidget* widget, xcb_window_t window) {
+        const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
+        xcb_warp_pointer(connection, XCB_NONE, window, 0, 0, 0, 0, static_cast<int16_t>(at.x()),
+                         static_cast<int16_t>(at.y()));
+        round_trip();
+    }
+
+    // Presses and releases the first button; returns once the server has
+    // taken both, so the click has been made by then.
+    void click() {
+        xcb_test_fake_input(connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        round_trip();
+    }
+
+private:
+    void round_trip() {
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+
+    xcb_connection_t* connection;
+};
+
+// Forty years of the recorded statement of the kind with `segment`.
+std::string forty_years(const std::string& segment) {
+    auto record =
+        nlohmann::ordered_json::parse(sorvelle::testing::recorded_statement(segment)).at(0);
+    auto records = nlohmann::ordered_json::array();
+    for (int year = 2024; year > 1984; --year) {
+        record["date"] = std::to_string(year) + "-09-28";
+        records.push_back(record);
+    }
+    return records.dump();
+}
+
+int late_click() {
+    sorvelle::testing::FakeService service;
+    for (const auto& kind : sorvelle::statement_kinds) {
+        const std::string segment = kind.path_segment;
+        service.answer_under("/api/v3/" + segment, {200, forty_years(segment), {}, {}});
+    }
+    Session session(service);
+    if (const char* why = show_active(session)) {
+        return fail(why);
+    }
+    auto& app = *session.app;
+    QPushButton* pull = session.button("Pull Financial Data");
+    FakeMouse mouse;
+    if (!mouse.usable()) {
+        return fail("no connection to the X server");
+    }
+    mouse.move_to(pull, static_cast<xcb_window_t>(app.root->winId()));
+
+    // The pull ends for input when its panel takes presses again: input the
+    // X server had by then belongs to the pull.
+    struct PanelBack : QObject {
+        std::optional<Clock::time_point> at;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::EnabledChange &&
+                static_cast<QWidget*>(watched)->isEnabled()) {
+                at = Clock::now();
+            }
+            return false;
+        }
+    } panel_back;
+    pull->installEventFilter(&panel_back);
+
+    // The last table is being laid out once the output area takes a child
+    // after the fourth request: no wait for the network is left to run
+    // events in, and the click comes in while the program is busy.
+    struct LastTableStarted : QObject {
+        const sorvelle::testing::FakeService* service = nullptr;
+        std::size_t requests = 0;
+        std::atomic<bool> started = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::ChildAdded && service->requests().size() >= requests) {
+                started = true;
+            }
+            return false;
+        }
+    } last_table;
+    last_table.service = &service;
+    app.output_frame->installEventFilter(&last_table);
+
+    int in_time = 0;
+    for (int round = 0; round < 5 && in_time == 0; ++round) {
+        panel_back.at.reset();
+        const std::size_t before = service.requests().size();
+        last_table.requests = before + 4;
+        last_table.started = false;
+        std::atomic<bool> clicked = false;
+        Clock::time_point clicked_at;
+        std::thread clicker([&] {
+            const auto give_up = Clock::now() + std::chrono::seconds(20);
+            while (!last_table.started && Clock::now() < give_up) {
+                std::this_thread::yield();
+            }
+            mouse.click();
+            clicked_at = Clock::now();
+            clicked = true;
+        });
+        pull->click();
+        clicker.join();
+        if (!panel_back.at) {
+            return fail("the panel was never disabled and enabled again");
+        }
+        const Clock::time_point ended = *panel_back.at;
+        // Time for a second pull to show itself.
+        QTest::qWait(1500);
+        const std::size_t sent = service.requests().size() - before;
+        const bool before_end = clicked && clicked_at < ended;
+        std::printf("round %d: click %lld ms %s the pull's end, %zu requests\n", round,
+                    in_ms(before_end ? ended - clicked_at : clicked_at - ended),
+                    before_end ? "before" : "after", sent);
+        if (!session.boxes.shown.empty()) {
+            return fail("a box was shown");
+        }
+        if (before_end) {
+            ++in_time;
+            if (sent != 4) {
+                return fail("a click made during the pull started another");
+            }
+        } else {
+            // The click came after the end and pulled again, as it should.
+            for (int waited = 0; waited < 200 && (service.requests().size() - before < 8 ||
+                                                  QApplication::overrideCursor() != nullptr);
+                 ++waited) {
+                QTest::qWait(100);
+            }
+        }
+    }
+    if (in_time == 0) {
+        std::printf("no click came before a pull's end; skipped\n");
+        return 77;
+    }
+    return 0;
+}
+
+// Boxes as the program shows them, modal and waiting for the user, noted as
+// they open and close.
+class WatchedBoxes final : public sorvelle::MessageBoxes {
+public:
+    void show(QWidget* parent, sorvelle::BoxKind kind, const QString& text,
+              const QString& informative) override {
+        // Once the box's own loop runs: the box is the active modal widget.
+        QTimer::singleShot(200, parent, [this] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                window = static_cast<xcb_window_t>(box->winId());
+                open = true;
+            }
+        });
+        ++shown;
+        real.show(parent, kind, text, informative);
+        open = false;
+    }
+
+    std::atomic<int> shown = 0;
+    std::atomic<bool> open = false;
+    std::atomic<xcb_window_t> window = 0;
+
+private:
+    sorvelle::QtMessageBoxes real;
+};
+
+bool wait_for(const std::function<bool()>& done, milliseconds limit) {
+    const auto give_up = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+}
+
+int close_with_box_open() {
+    sorvelle::testing::FakeService service;
+    service.answer_under(
+        "/api/v3/income-statement",
+        {401, sorvelle::testing::recorded_answer("error-401-invalid-key.json"), {}, {}});
+    FakeAnswer late;
+    late.body = "[]";
+    late.delay = std::chrono::seconds(40);
+    service.answer_others(late);
+
+    WatchedBoxes boxes;
+    sorvelle::AppEnvironment env;
+    env.boxes = &boxes;
+    env.service_url = service.base_url();
+    env.https_module = SORVELLE_HTTPS_MODULE;
+    env.ca_bundle = service.ca_file();
+    env.resource_dir = SORVELLE_RESOURCE_DIR;
+    auto app = std::make_unique<sorvelle::FinancialAnalysisApp>(std::move(env));
+    app->api_key = "x11-key";
+    app->root->show();
+    sorvelle::testing::add_and_select(*app, "AAPL");
+    if (!QTest::qWaitForWindowExposed(app->root.get(), 10000)) {
+        return fail("the window was never shown");
+    }
+    const auto window = static_cast<xcb_window_t>(app->root->winId());
+
+    bool first_close_sent = false;
+    bool box_stayed = false;
+    std::size_t requests_while_box = 0;
+    bool box_closed = false;
+    std::optional<Clock::time_point> closed_at;
+    std::thread actor([&] {
+        if (!wait_for([&] { return boxes.open.load(); }, milliseconds(20000))) {
+            return;
+        }
+        first_close_sent = send_delete_window(window);
+        std::this_thread::sleep_for(milliseconds(1000));
+        box_stayed = boxes.open;
+        requests_while_box = service.requests().size();
+        // The box's own close button.
+        send_delete_window(boxes.window);
+        box_closed = wait_for([&] { return !boxes.open; }, milliseconds(5000));
+        if (!box_closed ||
+            !wait_for([&] { return service.requests().size() >= 2; }, milliseconds(10000))) {
+            return;
+        }
+        std::this_thread::sleep_for(milliseconds(500));
+        closed_at = Clock::now();
+        send_delete_window(window);
+    });
+    QPushButton* pull = sorvelle::testing::find_button(*app, QStringLiteral("Pull Financial Data"));
+    QTimer::singleShot(0, pull, [pull] { pull->click(); });
+    QTimer::singleShot(90000, pull, [] { QCoreApplication::exit(3); });
+
+    int status = 0;
+    std::string written;
+    Clock::time_point ended;
+    {
+        sorvelle::testing::StderrCapture capture;
+        status = QApplication::exec();
+        app.reset();
+        ended = Clock::now();
+        written = capture.finish();
+    }
+    actor.join();
+
+    std::printf("first close sent: %d, box still open after it: %d, requests then: %zu\n",
+                first_close_sent, box_stayed, requests_while_box);
+    std::printf("requests: %zu, boxes: %d\n", service.requests().size(), boxes.shown.load());
+    if (!written.empty()) {
+        std::fprintf(stderr, "written to standard error:\n%s\n", written.c_str());
+        return fail("the program wrote to standard error");
+    }
+    if (!first_close_sent || !box_stayed || requests_while_box != 1) {
+        return fail("the close while the box was open did not wait for the box");
+    }
+    if (!box_closed || !closed_at) {
+        return fail("the box did not close, or the pull did not go on after it");
+    }
+    std::printf("program done %lld ms after the second close, status %d\n",
+                in_ms(ended - *closed_at), status);
+    if (status != 0 || ended - *closed_at > close_limit) {
+        return fail("the close after the box did not end the program");
+    }
+    if (service.requests().size() != 2 || boxes.shown != 1) {
+        return fail("a request or a box came after the close");
+    }
+    return 0;
+}
+
 // Tab and Shift+Tab, pressed through the X server from a cell of the income
 // table after a pull, bring the keyboard focus back to the input panel.
 int tab_from_a_table() {
@@ -422,8 +716,11 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     sorvelle::apply_desktop_identity(application);
     const std::string mode = argc == 2 ? argv[1] : "";
-    if (mode != "x11-close" && mode != "x11-input" && mode != "x11-tab" && mode != "wayland") {
-        std::fprintf(stderr, "usage: sorvelle_desktop_pull x11-close|x11-input|x11-tab|wayland\n");
+    if (mode != "x11-close" && mode != "x11-input" && mode != "x11-tab" &&
+        mode != "x11-late-click" && mode != "x11-close-box" && mode != "wayland") {
+        std::fprintf(stderr,
+                     "usage: sorvelle_desktop_pull "
+                     "x11-close|x11-input|x11-late-click|x11-close-box|x11-tab|wayland\n");
         return 2;
     }
     const QLatin1String platform(mode == "wayland" ? "wayland" : "xcb");
@@ -435,6 +732,12 @@ int main(int argc, char* argv[]) {
     }
     if (mode == "x11-tab") {
         return tab_from_a_table();
+    }
+    if (mode == "x11-late-click") {
+        return late_click();
+    }
+    if (mode == "x11-close-box") {
+        return close_with_box_open();
     }
     return close_during_pull(mode == "wayland" ? Closer::compositor : Closer::window_manager);
 }
