@@ -1,0 +1,19 @@
+#pragma once
+
+class QStyleOptionHeader;
+class QStyleOptionViewItem;
+class QWidget;
+
+namespace sorvelle {
+
+// How wide the room is, in pixels, that the style of `view` gives the text of
+// a cell that `cell` lays out in cell.rect: a text wider than that is elided.
+// Measuring a column and deciding which texts are cut both ask this, so that
+// they agree with each other and with how the style draws.
+int text_room(const QStyleOptionViewItem& cell, const QWidget* view);
+
+// ... and the style of `header` gives a heading that `heading` lays out in
+// heading.rect: a heading wider than that no longer shows whole.
+int text_room(const QStyleOptionHeader& heading, const QWidget* header);
+
+}  // namespace sorvelle
