@@ -125,8 +125,8 @@ TableFonts table_fonts(const QTableView& view, QStyleOptionViewItem cell,
     fonts.headings = header->font();
     fonts.bold_headings = header->font();
     fonts.bold_headings.setBold(true);
-    // The room grows with the width of a cell or a heading; what the style
-    // keeps around it does not, once the width is more than that.
+    // What the style keeps around a text is a cell's width less its room, in
+    // any cell wider than what it keeps.
     const QRect wide(0, 0, 1000, 100);
     cell.rect = wide;
     heading.rect = wide;

@@ -47,6 +47,7 @@ inline QImage drawn(QSize size, const QFont& font, const Drawing& draw) {
     QPainter painter(&image);
     painter.setFont(font);
     draw(painter, image.rect());
+    painter.end();
     return image;
 }
 
