@@ -13,7 +13,8 @@ namespace sorvelle {
 int text_room(const QStyleOptionViewItem& cell, const QWidget* view);
 
 // ... and the style of `header` gives a heading that `heading` lays out in
-// heading.rect: a heading wider than that no longer shows whole.
+// heading.rect: a wider heading runs into the section's margins, or is
+// elided, as the Qt release draws it.
 int text_room(const QStyleOptionHeader& heading, const QWidget* header);
 
 }  // namespace sorvelle
