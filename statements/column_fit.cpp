@@ -46,9 +46,9 @@ void fill_to_level(std::vector<int>& widths, const std::vector<ColumnNeeds>& col
     }
 }
 
-// Widens widths[1, shown] alike until `next_period_in_sight` pixels of the
-// next column show in `room`, if more of it would.
-void leave_next_cut(std::vector<int>& widths, std::size_t shown, long long room) {
+// Where the period after widths[1, shown] would show whole in `room`, widens
+// those alike until only `next_period_in_sight` pixels of it show.
+void widen_until_next_period_is_cut(std::vector<int>& widths, std::size_t shown, long long room) {
     long long left = room;
     for (std::size_t column = 0; column <= shown; ++column) {
         left -= widths[column];
@@ -126,7 +126,7 @@ std::vector<int> fit_columns(std::vector<ColumnNeeds> columns, std::optional<int
     spare -= field_grows;
     fill_to_level(widths, columns, 1, shown + 1, used - field.whole + spare);
     if (shown < periods) {
-        leave_next_cut(widths, shown, space);
+        widen_until_next_period_is_cut(widths, shown, space);
     }
     return widths;
 }

@@ -28,26 +28,23 @@ struct ColumnNeeds {
 };
 
 // The width of each column of a table, field names first and then its
-// periods, newest first, when its view shows `room` pixels of it, or
-// std::nullopt while that isn't known.
+// periods, newest first, in a view that shows `room` pixels of it, or
+// std::nullopt while that isn't known. Any input is safe: a need or a room
+// below zero counts as zero, a `widest` below `whole` as `whole`, and each
+// column's needs count as held within its bounds (field_column,
+// period_column).
 //
-// Any input is safe: a need or a room below zero counts as zero, a `widest`
-// below `whole` as `whole`. Each column's needs are first held within its
-// bounds (field_column, period_column). Then:
-// - every column at its widest, if that fits or the room isn't known;
-// - else every period with its numbers whole, if the field names can give way
-//   for that down to their heading;
-// - else as many periods as fit with their numbers whole, and at least one,
-//   with `next_period_in_sight` pixels of the next in sight (one period fewer
-//   where the room left is less): what room they leave goes first to the
-//   field names, then to those periods' longer texts, the narrowest of those
-//   first; where the next period would still show whole, the periods in
-//   sight widen alike until only `next_period_in_sight` pixels of it show.
-//   Where not even one period fits beside the field names, they give way to
-//   it down to their heading.
-// So each period is at least as wide as its numbers need (within its
-// bounds): a period past the right edge is still there to scroll to, a cut
-// number reads wrong.
+// Where every column fits at its widest, or the room isn't known, each gets
+// its widest. Otherwise:
+// - no period is narrower than its `whole`: a period past the right edge is
+//   still there to scroll to, a cut number reads wrong;
+// - as many periods show whole as fit with `next_period_in_sight` pixels of
+//   the next beside them, and at least one; the next never shows whole;
+// - the field names are narrower than their `whole` only where that brings
+//   every period into sight, or the newest beside them, and never narrower
+//   than their heading;
+// - what the periods in sight leave of the room goes to the field names'
+//   longer texts first, then to those periods', the narrowest first.
 std::vector<int> fit_columns(std::vector<ColumnNeeds> columns, std::optional<int> room);
 
 }  // namespace sorvelle

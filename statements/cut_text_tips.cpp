@@ -4,8 +4,9 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QStyle>
-#include <QStyleOptionHeaderV2>
 #include <QToolTip>
+
+#include "statements/text_room.h"
 
 namespace sorvelle {
 
@@ -31,12 +32,7 @@ bool CutCellTips::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     }
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
-    const QStyle* style = view->style();
-    const QRect text_rect = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
-    // The style draws the text a focus frame's margin and a pixel in from each side.
-    const int inset = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    const bool cut =
-        QFontMetricsF(cell.font).horizontalAdvance(cell.text) > text_rect.width() - 2 * inset;
+    const bool cut = QFontMetricsF(cell.font).horizontalAdvance(cell.text) > text_room(cell, view);
     return show_tip(event, view->viewport(), option.rect, cut ? cell.text : QString());
 }
 
@@ -46,6 +42,14 @@ CutHeadingTips::CutHeadingTips(QWidget* parent) : QHeaderView(Qt::Horizontal, pa
     setHighlightSections(true);
 }
 
+QStyleOptionHeaderV2 CutHeadingTips::heading_option(int section) const {
+    QStyleOptionHeaderV2 heading;
+    initStyleOption(&heading);
+    initStyleOptionForIndex(&heading, section);
+    heading.rect = QRect(sectionViewportPosition(section), 0, sectionSize(section), height());
+    return heading;
+}
+
 bool CutHeadingTips::viewportEvent(QEvent* event) {
     const int section = event->type() == QEvent::ToolTip
                             ? logicalIndexAt(static_cast<QHelpEvent*>(event)->pos())
@@ -53,15 +57,11 @@ bool CutHeadingTips::viewportEvent(QEvent* event) {
     if (section < 0) {
         return QHeaderView::viewportEvent(event);
     }
-    QStyleOptionHeaderV2 heading;
-    initStyleOption(&heading);
-    initStyleOptionForIndex(&heading, section);
-    heading.rect = QRect(sectionViewportPosition(section), 0, sectionSize(section), height());
+    const QStyleOptionHeaderV2 heading = heading_option(section);
     // The style draws a heading in bold while its column holds the selection.
     QFont font = this->font();
     font.setBold((heading.state & QStyle::State_On) != 0);
-    const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &heading, this);
-    const bool cut = QFontMetricsF(font).horizontalAdvance(heading.text) > label.width();
+    const bool cut = QFontMetricsF(font).horizontalAdvance(heading.text) > text_room(heading, this);
     show_tip(static_cast<QHelpEvent*>(event), viewport(), heading.rect,
              cut ? heading.text : QString());
     return true;

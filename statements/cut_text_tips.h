@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHeaderView>
+#include <QStyleOptionHeaderV2>
 #include <QStyledItemDelegate>
 
 namespace sorvelle {
@@ -22,6 +23,10 @@ public:
 class CutHeadingTips final : public QHeaderView {
 public:
     explicit CutHeadingTips(QWidget* parent);
+
+    // The style option that the header draws `section`'s heading with, over
+    // the section's place in the viewport.
+    QStyleOptionHeaderV2 heading_option(int section) const;
 
 protected:
     bool viewportEvent(QEvent* event) override;

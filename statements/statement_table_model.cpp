@@ -4,6 +4,8 @@ namespace sorvelle {
 
 namespace {
 
+const QString none;
+
 QString to_qstring(const std::string& text) {
     return QString::fromUtf8(text.data(), text.size());
 }
@@ -42,7 +44,7 @@ QVariant StatementTableModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
         case Qt::DisplayRole:
-            return text(index.row(), index.column());
+            return cell_text(index.row(), index.column());
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(index.column() == 0 ? Qt::AlignLeft | Qt::AlignVCenter
                                                            : Qt::AlignCenter);
@@ -61,12 +63,12 @@ QVariant StatementTableModel::headerData(int section, Qt::Orientation orientatio
     return {};
 }
 
-const QString& StatementTableModel::text(int row, int column) const {
-    static const QString none;
-    if (row < 0) {
-        return column >= 0 && column < headings.size() ? headings[column] : none;
-    }
-    if (row >= rowCount() || column < 0) {
+const QString& StatementTableModel::heading(int column) const {
+    return column >= 0 && column < headings.size() ? headings[column] : none;
+}
+
+const QString& StatementTableModel::cell_text(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0) {
         return none;
     }
     const auto& texts = cells[static_cast<std::size_t>(row)];

@@ -23,9 +23,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // The text shown in a cell, or with row -1 the heading of a column; no
-    // QVariant per cell when a view measures thousands of them.
-    const QString& text(int row, int column) const;
+    // A column's heading and a cell's text, or an empty text outside the
+    // table; no QVariant per cell when a view measures thousands of them.
+    const QString& heading(int column) const;
+    const QString& cell_text(int row, int column) const;
 
 private:
     QStringList headings;

@@ -12,9 +12,9 @@
 namespace sorvelle {
 
 StatementTableView::StatementTableView(StatementTableModel* model, QWidget* parent)
-    : QTableView(parent), table_model(model) {
+    : QTableView(parent), table_model(model), headings(new CutHeadingTips(this)) {
     model->setParent(this);
-    setHorizontalHeader(new CutHeadingTips(this));
+    setHorizontalHeader(headings);
     setItemDelegate(new CutCellTips(this));
     setModel(model);
     verticalHeader()->hide();
@@ -37,9 +37,14 @@ StatementTableView::StatementTableView(StatementTableModel* model, QWidget* pare
 // hold thousands of cells.
 void StatementTableView::measure_texts() {
     const StatementTableModel& texts = *table_model;
+    QStyleOptionViewItem cell;
+    initViewItemOption(&cell);
+    // Every table has its field names' column.
+    const TableFonts fonts = table_fonts(*this, cell, headings->heading_option(0));
     needs = measure_table(
-        table_fonts(*this), texts.rowCount(), texts.columnCount(),
-        [&texts](int row, int column) -> const QString& { return texts.text(row, column); });
+        fonts, texts.rowCount(), texts.columnCount(),
+        [&texts](int column) -> const QString& { return texts.heading(column); },
+        [&texts](int row, int column) -> const QString& { return texts.cell_text(row, column); });
     widest_width = 0;
     for (const int width : fit_columns(needs, std::nullopt)) {
         widest_width += width;

@@ -7,6 +7,7 @@
 
 namespace sorvelle {
 
+class CutHeadingTips;
 class StatementTableModel;
 
 // Headings only, no row numbers and no scroll bars; it asks for the height of
@@ -34,6 +35,7 @@ private:
     void set_column_widths();
 
     StatementTableModel* table_model;
+    CutHeadingTips* headings;
     std::vector<ColumnNeeds> needs;
     int widest_width = 0;
 };

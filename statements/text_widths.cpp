@@ -3,13 +3,14 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QHeaderView>
-#include <QStyle>
 #include <QTableView>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+
+#include "statements/text_room.h"
 
 namespace sorvelle {
 
@@ -116,25 +117,29 @@ private:
 
 }  // namespace
 
-TableFonts table_fonts(const QTableView& view) {
+TableFonts table_fonts(const QTableView& view, QStyleOptionViewItem cell,
+                       QStyleOptionHeader heading) {
     const QHeaderView* header = view.horizontalHeader();
     TableFonts fonts;
     fonts.cells = view.font();
     fonts.headings = header->font();
     fonts.bold_headings = header->font();
     fonts.bold_headings.setBold(true);
-    // The item margins and the grid line in a cell, the section margins in a heading.
-    fonts.cell_margins =
-        2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) +
-        (view.showGrid() ? 1 : 0);
-    fonts.heading_margins =
-        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    // What the style keeps around a text is a cell's width less its room, in
+    // any cell wider than what it keeps.
+    const QRect wide(0, 0, 1000, 100);
+    cell.rect = wide;
+    heading.rect = wide;
+    // QTableView draws a cell a grid line narrower than its column.
+    fonts.cell_margins = wide.width() - text_room(cell, &view) + (view.showGrid() ? 1 : 0);
+    fonts.heading_margins = wide.width() - text_room(heading, header);
     return fonts;
 }
 
 std::vector<ColumnNeeds> measure_table(
     const TableFonts& fonts, int rows, int columns,
-    const std::function<const QString&(int row, int column)>& text) {
+    const std::function<const QString&(int column)>& heading,
+    const std::function<const QString&(int row, int column)>& cell) {
     TextWidths cell_widths(fonts.cells);
     TextWidths heading_widths(fonts.headings);
     TextWidths bold_heading_widths(fonts.bold_headings);
@@ -142,14 +147,14 @@ std::vector<ColumnNeeds> measure_table(
     std::vector<ColumnNeeds> needs;
     needs.reserve(static_cast<std::size_t>(std::max(columns, 0)));
     for (int column = 0; column < columns; ++column) {
-        const QString& heading = text(-1, column);
+        const QString& column_heading = heading(column);
         ColumnNeeds column_needs;
         column_needs.whole =
-            fonts.heading_margins + std::max(heading_widths.width(heading).pixels,
-                                             bold_heading_widths.width(heading).pixels);
+            fonts.heading_margins + std::max(heading_widths.width(column_heading).pixels,
+                                             bold_heading_widths.width(column_heading).pixels);
         column_needs.widest = column_needs.whole;
         for (int row = 0; row < rows; ++row) {
-            const TextWidth width = cell_widths.width(text(row, column));
+            const TextWidth width = cell_widths.width(cell(row, column));
             const int cell_needs = fonts.cell_margins + width.pixels;
             column_needs.widest = std::max(column_needs.widest, cell_needs);
             if (width.number) {

@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QString>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <functional>
 #include <vector>
 
@@ -23,15 +25,18 @@ struct TableFonts {
 };
 
 // The fonts that `view` draws its cells and headings in, and the room its
-// style keeps around a text.
-TableFonts table_fonts(const QTableView& view);
+// style keeps around a text in a cell that `cell` lays out and a heading that
+// `heading` lays out, whatever their rectangles.
+TableFonts table_fonts(const QTableView& view, QStyleOptionViewItem cell,
+                       QStyleOptionHeader heading);
 
 // What each column of a table of `columns` columns of `rows` cells needs,
-// whose texts `text(row, column)` gives, with row -1 for a column's heading.
+// whose headings `heading(column)` and cells `cell(row, column)` give.
 // Numbers, dates and times are summed from their characters' advances; any
 // other text is shaped once however often it repeats.
 std::vector<ColumnNeeds> measure_table(
     const TableFonts& fonts, int rows, int columns,
-    const std::function<const QString&(int row, int column)>& text);
+    const std::function<const QString&(int column)>& heading,
+    const std::function<const QString&(int row, int column)>& cell);
 
 }  // namespace sorvelle

@@ -256,13 +256,14 @@ TEST_P(WholeNumbers, NoTextIsElided) {
             const QAbstractItemView* item_view = view;
             EXPECT_GE(width, std::min(item_view->sizeHintForColumn(column), most)) << column;
             EXPECT_GE(width, header->sectionSizeHint(column)) << column;
-            EXPECT_TRUE(shows_whole(*view, -1, column)) << column;
+            EXPECT_TRUE(heading_shows_whole(*view, column)) << column;
+            EXPECT_EQ(heading_tooltip(*view, column), QString()) << column;
             for (int row = 0; row < model->rowCount(); ++row) {
                 const auto index = model->index(row, column);
                 const QString text = index.data().toString();
-                const bool whole = shows_whole(*view, row, column);
+                const bool whole = cell_shows_whole(*view, row, column);
                 EXPECT_TRUE(whole || column == 0) << text.toStdString();
-                EXPECT_EQ(tooltip_of(*view, row, column), whole ? QString() : text)
+                EXPECT_EQ(cell_tooltip(*view, row, column), whole ? QString() : text)
                     << text.toStdString();
                 if (!whole) {
                     EXPECT_EQ(width, most);

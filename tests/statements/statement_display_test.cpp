@@ -183,19 +183,19 @@ TEST_F(Tables, ColumnsWidenForTheirTextsUpToALimitThatShowsTheWholeTextAsAToolti
     EXPECT_EQ(income->columnWidth(0), 200);
     EXPECT_EQ(income->columnWidth(1), 100);
     EXPECT_EQ(income->columnWidth(2), 300);
-    EXPECT_EQ(tooltip_of(*income, -1, 2), QString::fromStdString(long_date));
+    EXPECT_EQ(heading_tooltip(*income, 2), QString::fromStdString(long_date));
     // The "date" row repeats the long heading.
-    EXPECT_EQ(tooltip_of(*income, 0, 2), QString::fromStdString(long_date));
-    EXPECT_EQ(tooltip_of(*income, 1, 2), QString::fromStdString(link));
+    EXPECT_EQ(cell_tooltip(*income, 0, 2), QString::fromStdString(long_date));
+    EXPECT_EQ(cell_tooltip(*income, 1, 2), QString::fromStdString(link));
     for (const auto& [row, column] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
-        EXPECT_EQ(tooltip_of(*income, row, column), QString()) << row << ", " << column;
+        EXPECT_EQ(cell_tooltip(*income, row, column), QString()) << row << ", " << column;
     }
-    EXPECT_EQ(tooltip_of(*income, -1, 1), QString());
+    EXPECT_EQ(heading_tooltip(*income, 1), QString());
 
     const auto* ratios_view = tables[2].view;
     EXPECT_EQ(ratios_view->columnWidth(0), 400);
-    EXPECT_EQ(tooltip_of(*ratios_view, 1, 0), QString::fromStdString(long_name));
-    EXPECT_EQ(tooltip_of(*ratios_view, 1, 1), QString());
+    EXPECT_EQ(cell_tooltip(*ratios_view, 1, 0), QString::fromStdString(long_name));
+    EXPECT_EQ(cell_tooltip(*ratios_view, 1, 1), QString());
 }
 
 TEST_F(Tables, ColumnWidthsFollowTheFontInUse) {

@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QHeaderView>
-#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -43,7 +42,7 @@ StatementTable five_years_with_addresses() {
 }
 
 // Every column of numbers is as wide as its widest text needs to show whole,
-// and less than a pixel wider, in each font.
+// and no wider: a pixel less, and a text is cut. In each font.
 TEST_F(View, ColumnsOfNumbersAreAsWideAsTheirWidestNumber) {
     for (const char* family : {"DejaVu Sans", "Liberation Sans", "Liberation Serif"}) {
         StatementTableView view(new StatementTableModel(five_years(false)), nullptr);
@@ -51,19 +50,23 @@ TEST_F(View, ColumnsOfNumbersAreAsWideAsTheirWidestNumber) {
         font.setPixelSize(15);
         view.setFont(font);
         for (int column = 1; column <= 5; ++column) {
-            qreal least_spare = room_to_spare(view, -1, column);
+            const int width = view.columnWidth(column);
+            ASSERT_GT(width, 100) << family;
+            EXPECT_TRUE(heading_shows_whole(view, column)) << family << ": " << column;
+            bool cut_narrower = !heading_shows_whole_at(view, column, width - 1);
             for (int row = 0; row < view.model()->rowCount(); ++row) {
-                least_spare = std::min(least_spare, room_to_spare(view, row, column));
+                EXPECT_TRUE(cell_shows_whole(view, row, column))
+                    << family << ": " << row << ", " << column;
+                cut_narrower = cut_narrower || !cell_shows_whole_at(view, row, column, width - 1);
             }
-            ASSERT_GT(view.columnWidth(column), 100) << family;
-            EXPECT_GE(least_spare, 0) << family << ": " << column;
-            EXPECT_LT(least_spare, 1) << family << ": " << column;
+            EXPECT_TRUE(cut_narrower) << family << ": " << column;
         }
     }
 }
 
-// ... and where its heading is wider than its numbers, as wide as the heading
-// needs in bold, as it shows while the column holds the selection.
+// ... and where its heading is wider than its numbers, as wide as Qt's header
+// says the heading needs in bold, as it shows while the column holds the
+// selection.
 TEST_F(View, ColumnsOfShortNumbersAreAsWideAsTheirHeadingInBold) {
     StatementTable table{"Ratios", {"2024-09-28", "2023-09-28"}, {{"n", "1", "2"}}};
     StatementTableView view(new StatementTableModel(table), nullptr);
@@ -73,9 +76,9 @@ TEST_F(View, ColumnsOfShortNumbersAreAsWideAsTheirHeadingInBold) {
     for (int column = 1; column <= 2; ++column) {
         view.selectColumn(column);
         ASSERT_GT(view.columnWidth(column), 100);
-        const qreal spare = room_to_spare(view, -1, column);
-        EXPECT_GE(spare, 0) << column;
-        EXPECT_LT(spare, 1) << column;
+        EXPECT_EQ(view.columnWidth(column), view.horizontalHeader()->sectionSizeHint(column))
+            << column;
+        EXPECT_TRUE(heading_shows_whole(view, column)) << column;
     }
 }
 
@@ -86,11 +89,14 @@ void expect_tooltips_on_cut_texts(const StatementTableView& view) {
         if (view.columnViewportPosition(column) >= view.viewport()->width()) {
             break;
         }
-        for (int row = -1; row < model->rowCount(); ++row) {
-            const QString text = row < 0 ? model->headerData(column, Qt::Horizontal).toString()
-                                         : model->index(row, column).data().toString();
-            EXPECT_EQ(tooltip_of(view, row, column),
-                      shows_whole(view, row, column) ? QString() : text)
+        const QString heading = model->headerData(column, Qt::Horizontal).toString();
+        EXPECT_EQ(heading_tooltip(view, column),
+                  heading_shows_whole(view, column) ? QString() : heading)
+            << "heading " << column;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString text = model->index(row, column).data().toString();
+            EXPECT_EQ(cell_tooltip(view, row, column),
+                      cell_shows_whole(view, row, column) ? QString() : text)
                 << row << ", " << column;
         }
     }
@@ -101,12 +107,12 @@ TEST_F(View, PointingAtACutTextShowsItWholeAndAtAWholeOneNothing) {
     view.show();
     view.resize(980 + 2 * view.frameWidth(), 400);
     const int link = 3;
-    ASSERT_FALSE(shows_whole(view, link, 1));
-    EXPECT_EQ(tooltip_of(view, link, 1), view.model()->index(link, 1).data().toString());
-    ASSERT_TRUE(shows_whole(view, 0, 1));
-    EXPECT_EQ(tooltip_of(view, 0, 1), QString());
-    ASSERT_TRUE(shows_whole(view, -1, 1));
-    EXPECT_EQ(tooltip_of(view, -1, 1), QString());
+    ASSERT_FALSE(cell_shows_whole(view, link, 1));
+    EXPECT_EQ(cell_tooltip(view, link, 1), view.model()->index(link, 1).data().toString());
+    ASSERT_TRUE(cell_shows_whole(view, 0, 1));
+    EXPECT_EQ(cell_tooltip(view, 0, 1), QString());
+    ASSERT_TRUE(heading_shows_whole(view, 1));
+    EXPECT_EQ(heading_tooltip(view, 1), QString());
 }
 
 TEST_F(View, GivenLessRoomItKeepsItsPeriodsInSightAndCutsOnlyTheAddresses) {
@@ -128,13 +134,13 @@ TEST_F(View, GivenLessRoomItKeepsItsPeriodsInSightAndCutsOnlyTheAddresses) {
     for (int column = 1; column <= 5; ++column) {
         EXPECT_LE(view.columnViewportPosition(column) + view.columnWidth(column), room) << column;
         EXPECT_LT(view.columnWidth(column), 300);
-        EXPECT_TRUE(shows_whole(view, -1, column));
+        EXPECT_TRUE(heading_shows_whole(view, column));
     }
     const int link = 3;
     ASSERT_EQ(view.model()->index(link, 0).data().toString(), QStringLiteral("link"));
     for (int row = 0; row < view.model()->rowCount(); ++row) {
         for (int column = 0; column <= 5; ++column) {
-            EXPECT_EQ(shows_whole(view, row, column), row != link || column == 0)
+            EXPECT_EQ(cell_shows_whole(view, row, column), row != link || column == 0)
                 << row << ", " << column;
         }
     }
@@ -143,7 +149,7 @@ TEST_F(View, GivenLessRoomItKeepsItsPeriodsInSightAndCutsOnlyTheAddresses) {
     // Room again: the columns widen back, and what shows whole loses its tooltip.
     view.resize(widest, 400);
     EXPECT_EQ(view.horizontalHeader()->length() + frame, widest);
-    EXPECT_TRUE(shows_whole(view, 0, 1));
+    EXPECT_TRUE(cell_shows_whole(view, 0, 1));
     expect_tooltips_on_cut_texts(view);
 }
 
@@ -169,7 +175,7 @@ TEST_F(View, AFontChangeRefitsTheColumnsToTheSameRoom) {
     const int link = 3;
     for (int column = 1; column <= in_sight; ++column) {
         for (int row = 0; row < view.model()->rowCount(); ++row) {
-            EXPECT_EQ(shows_whole(view, row, column), row != link) << row << ", " << column;
+            EXPECT_EQ(cell_shows_whole(view, row, column), row != link) << row << ", " << column;
         }
     }
     expect_tooltips_on_cut_texts(view);

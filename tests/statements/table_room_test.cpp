@@ -154,12 +154,13 @@ TEST_P(TableRoom, PeriodsInSightShowTheirNumbersWhole) {
             << table;
 
         for (int column = 0; column <= in_sight; ++column) {
-            EXPECT_TRUE(shows_whole(*view, -1, column)) << table << ": heading " << column;
+            EXPECT_TRUE(heading_shows_whole(*view, column)) << table << ": heading " << column;
+            EXPECT_EQ(heading_tooltip(*view, column), QString()) << table << ": " << column;
             for (int row = 0; row < model->rowCount(); ++row) {
                 const auto index = model->index(row, column);
                 const QString text = index.data().toString();
-                const bool whole = shows_whole(*view, row, column);
-                EXPECT_EQ(tooltip_of(*view, row, column), whole ? QString() : text)
+                const bool whole = cell_shows_whole(*view, row, column);
+                EXPECT_EQ(cell_tooltip(*view, row, column), whole ? QString() : text)
                     << text.toStdString();
                 if (column > 0 && is_address(text)) {
                     EXPECT_FALSE(whole) << table << ": " << text.toStdString();

@@ -19,11 +19,12 @@ struct Texts {
     std::vector<QStringList> lines;
 
     std::vector<ColumnNeeds> measure(const TableFonts& fonts) const {
-        return measure_table(fonts, static_cast<int>(lines.size()) - 1,
-                             static_cast<int>(lines.front().size()),
-                             [this](int row, int column) -> const QString& {
-                                 return lines[static_cast<std::size_t>(row + 1)][column];
-                             });
+        return measure_table(
+            fonts, static_cast<int>(lines.size()) - 1, static_cast<int>(lines.front().size()),
+            [this](int column) -> const QString& { return lines.front()[column]; },
+            [this](int row, int column) -> const QString& {
+                return lines[static_cast<std::size_t>(row + 1)][column];
+            });
     }
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "support/offscreen_home.h"
 
@@ -10,6 +12,13 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     QApplication application(argc, argv);
+    // A test run in a given widget style, where Qt has it, or not at all.
+    if (const char* style = std::getenv("SORVELLE_TEST_STYLE"); style != nullptr) {
+        if (QApplication::setStyle(QString::fromUtf8(style)) == nullptr) {
+            std::fprintf(stderr, "no widget style %s\n", style);
+            return 2;
+        }
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
