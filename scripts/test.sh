@@ -24,7 +24,7 @@ echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 cmake --fresh -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVELLE_SANITIZE=ON \
   -DSORVELLE_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan --parallel "$jobs"
-# ctest sets the sanitizers' options itself (tests/support/sanitizer_options.cmake).
+# ctest sets the sanitizers' options itself (tests/sanitizer/sanitizer_options.cmake).
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs" | tee build-asan/ctest.log
 
 echo "== Fuzz runs (fixed seed and execution count)" >&2
