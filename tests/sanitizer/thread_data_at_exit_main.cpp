@@ -5,7 +5,7 @@
 // runs. Qt's thread data then has no reference left.
 //   sorvelle_thread_data_at_exit
 // Ends with the leak check's report and status, or with 77 where Qt keeps no
-// such key.
+// such key or its threads end before wait() returns.
 #include <pthread.h>
 #include <sanitizer/lsan_interface.h>
 #include <sys/stat.h>
@@ -55,10 +55,12 @@ int find_qt_key() {
 }
 
 // Destroyed among the pool thread's thread_local objects, which go before
-// its thread-specific values: holds the thread there until the key is gone.
+// its thread-specific values: holds the thread there until the key is gone,
+// or for a few seconds where QThread::wait() waits for the thread's very end.
 struct HeldUntilKeyDeleted {
     ~HeldUntilKeyDeleted() {
-        while (!key_deleted) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!key_deleted && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -84,8 +86,11 @@ int main(int argc, char* argv[]) {
         pool.waitForDone();
     }
     if (qt_key < 0) {
-        key_deleted = true;
         std::fprintf(stderr, "Qt keeps no thread-specific key for its thread data; skipped\n");
+        return 77;
+    }
+    if (!thread_exists(pool_thread)) {
+        std::fprintf(stderr, "QThread::wait() waits for the thread's end; skipped\n");
         return 77;
     }
     pthread_key_delete(static_cast<pthread_key_t>(qt_key.load()));
