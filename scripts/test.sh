@@ -24,8 +24,8 @@ echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 cmake --fresh -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVELLE_SANITIZE=ON \
   -DSORVELLE_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan --parallel "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" | tee build-asan/ctest.log
+# ctest sets the sanitizers' options itself (tests/sanitizer/sanitizer_options.cmake).
+ctest --test-dir build-asan --output-on-failure --parallel "$jobs" | tee build-asan/ctest.log
 
 echo "== Fuzz runs (fixed seed and execution count)" >&2
 fuzz=$(scripts/fuzz.sh)

@@ -30,8 +30,6 @@ weston_pid=$!
 
 await_server weston "$weston_pid" "$runtime/weston.log" test -S "$runtime/$socket"
 
-source "$(dirname "$0")/sanitizer_options.sh"
-
 # DISPLAY is unset so that nothing could fall back to an X server.
 # WAYLAND_DEBUG logs the client's protocol messages, among them the app id.
 status=0

@@ -5,7 +5,6 @@
 set -euo pipefail
 tool=$1
 mode=$2
-source "$(dirname "$0")/sanitizer_options.sh"
 source "$(dirname "$0")/display_servers.sh"
 
 if ! command -v Xvfb >/dev/null; then

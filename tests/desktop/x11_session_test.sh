@@ -5,7 +5,6 @@
 #   x11_session_test.sh PATH/TO/sorvelle
 set -euo pipefail
 program=$1
-source "$(dirname "$0")/sanitizer_options.sh"
 source "$(dirname "$0")/display_servers.sh"
 
 for tool in Xvfb xprop xwininfo; do

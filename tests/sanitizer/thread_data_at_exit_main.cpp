@@ -1,0 +1,103 @@
+// Replays in a fixed order what the end of a test process may do at random
+// (lsan.supp says why): a thread of a QThreadPool returns from wait() and is
+// deleted, the exit deletes Qt's thread-specific key before that thread has
+// run its thread-specific destructors, the thread ends, and the leak check
+// runs. Qt's thread data then has no reference left.
+//   sorvelle_thread_data_at_exit
+// Ends with the leak check's report and status, or with 77 where Qt keeps no
+// such key or its threads end before wait() returns.
+#include <pthread.h>
+#include <sanitizer/lsan_interface.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::atomic<int> qt_key{-1};
+std::atomic<bool> key_deleted{false};
+std::atomic<pid_t> pool_thread{0};
+
+// Qt's thread data for a thread holds a pointer to its QThread among its
+// first words; of the thread's thread-specific values, the one that does is
+// Qt's. The values of other keys may point into memory that the address
+// sanitizer guards, or into its own.
+__attribute__((no_sanitize_address)) bool points_to_block_holding(const void* value,
+                                                                  const void* wanted) {
+    constexpr int kWords = 16;
+    const auto* words = static_cast<const void* const*>(value);
+    for (int i = 0; i < kWords; ++i) {
+        if (words[i] == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int find_qt_key() {
+    const void* thread = QThread::currentThread();
+    for (int key = 0; key < PTHREAD_KEYS_MAX; ++key) {
+        const void* value = pthread_getspecific(static_cast<pthread_key_t>(key));
+        if (value != nullptr && points_to_block_holding(value, thread)) {
+            return key;
+        }
+    }
+    return -1;
+}
+
+// Destroyed among the pool thread's thread_local objects, which go before
+// its thread-specific values: holds the thread there until the key is gone,
+// or for a few seconds where QThread::wait() waits for the thread's very end.
+struct HeldUntilKeyDeleted {
+    ~HeldUntilKeyDeleted() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!key_deleted && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+bool thread_exists(pid_t tid) {
+    struct stat st {};
+    return stat(("/proc/self/task/" + std::to_string(tid)).c_str(), &st) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    {
+        QThreadPool pool;
+        pool.start([] {
+            qt_key = find_qt_key();
+            pool_thread = gettid();
+            thread_local HeldUntilKeyDeleted held;
+            static_cast<void>(held);
+        });
+        pool.waitForDone();
+    }
+    if (qt_key < 0) {
+        std::fprintf(stderr, "Qt keeps no thread-specific key for its thread data; skipped\n");
+        return 77;
+    }
+    if (!thread_exists(pool_thread)) {
+        std::fprintf(stderr, "QThread::wait() waits for the thread's end; skipped\n");
+        return 77;
+    }
+    pthread_key_delete(static_cast<pthread_key_t>(qt_key.load()));
+    key_deleted = true;
+    while (thread_exists(pool_thread)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    __lsan_do_leak_check();
+    return 0;
+}
