@@ -4,9 +4,11 @@
 // run its thread-specific destructors, the thread ends, and the leak check
 // runs. Qt's thread data then has no reference left.
 //   sorvelle_thread_data_at_exit
-// Ends with the leak check's report and status, or with 77 where Qt keeps no
-// such key or its threads end before wait() returns.
+// Ends with the leak check's report and status, or with 77 where this Qt
+// keeps no such key, its threads end before wait() returns or it releases the
+// thread data by another way, so that the race cannot happen.
 #include <pthread.h>
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -26,6 +29,9 @@ namespace {
 std::atomic<int> qt_key{-1};
 std::atomic<bool> key_deleted{false};
 std::atomic<pid_t> pool_thread{0};
+// Kept inverted: as a plain pointer it would be a reference that the leak
+// check finds.
+std::atomic<std::uintptr_t> inverted_thread_data{0};
 
 // Qt's thread data for a thread holds a pointer to its QThread among its
 // first words; of the thread's thread-specific values, the one that does is
@@ -79,6 +85,10 @@ int main(int argc, char* argv[]) {
         QThreadPool pool;
         pool.start([] {
             qt_key = find_qt_key();
+            if (qt_key >= 0) {
+                inverted_thread_data = ~reinterpret_cast<std::uintptr_t>(
+                    pthread_getspecific(static_cast<pthread_key_t>(qt_key.load())));
+            }
             pool_thread = gettid();
             thread_local HeldUntilKeyDeleted held;
             static_cast<void>(held);
@@ -97,6 +107,11 @@ int main(int argc, char* argv[]) {
     key_deleted = true;
     while (thread_exists(pool_thread)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Memory freed stays poisoned in the sanitizer's quarantine.
+    if (__asan_address_is_poisoned(reinterpret_cast<void*>(~inverted_thread_data.load())) != 0) {
+        std::fprintf(stderr, "Qt released the thread data all the same; skipped\n");
+        return 77;
     }
     __lsan_do_leak_check();
     return 0;
