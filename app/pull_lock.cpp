@@ -184,8 +184,8 @@ PullLock::Held::~Held() {
 
 void PullLock::lock() {
     ++discarding;
-    any_pointer_discarded = false;
-    any_key_discarded = false;
+    last_pointer_stamp.reset();
+    last_key_stamp.reset();
     buttons_discarded.clear();
     keys_discarded.clear();
     panel_before = std::make_unique<PanelState>(*input_panel);
@@ -248,13 +248,8 @@ bool PullLock::discard_input(QEvent* event) {
     const auto* input = dynamic_cast<const QInputEvent*>(event);
     if (discarding > 0) {
         if (input != nullptr) {
-            if (is_key(type)) {
-                any_key_discarded = true;
-                last_key_stamp = std::max(last_key_stamp, input->timestamp());
-            } else {
-                any_pointer_discarded = true;
-                last_pointer_stamp = std::max(last_pointer_stamp, input->timestamp());
-            }
+            auto& last = is_key(type) ? last_key_stamp : last_pointer_stamp;
+            last = std::max(last.value_or(0), input->timestamp());
         }
     } else if (Clock::now() - unlocked_at > late_input_window || input == nullptr) {
         return false;
@@ -276,8 +271,8 @@ bool PullLock::discard_input(QEvent* event) {
     bool discard = discarding > 0;
     if (!discard) {
         // Handed out after the pull, but made before input that it discarded.
-        discard = is_key(type) ? any_key_discarded && input->timestamp() <= last_key_stamp
-                               : any_pointer_discarded && input->timestamp() <= last_pointer_stamp;
+        const auto& last = is_key(type) ? last_key_stamp : last_pointer_stamp;
+        discard = last.has_value() && input->timestamp() <= *last;
     }
     if (discard) {
         if (is_button_press(type)) {

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QEvent;
 class QWidget;
@@ -101,10 +102,8 @@ private:
 
     // What the last pull discarded, for input handed out after it.
     Clock::time_point unlocked_at;
-    quint64 last_pointer_stamp = 0;
-    quint64 last_key_stamp = 0;
-    bool any_pointer_discarded = false;
-    bool any_key_discarded = false;
+    std::optional<quint64> last_pointer_stamp;
+    std::optional<quint64> last_key_stamp;
     QSet<int> buttons_discarded;
     QSet<int> keys_discarded;
 };
