@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
+#include <QList>
 #include <QString>
 
 #include "build_config.h"
 
 class QGuiApplication;
+class QWidget;
 
 namespace sorvelle {
 
@@ -15,12 +18,30 @@ inline constexpr auto& desktop_file_name = build_config::app_id;
 // The X11 window class (the desktop entry's StartupWMClass).
 inline constexpr char application_name[] = "sorvelle";
 
-// The icon as the program carries it: the PNG renditions compiled in, one a
-// size, the same that the hicolor theme gets beside the SVG.
+// The icon's renditions as the program carries them, compiled in as PNG
+// images, one a size, the same that the hicolor theme gets beside the SVG:
+// decoded, smallest first. Any thread may call this.
+QList<QImage> application_icon_images();
+
+// The icon made of `images`, renditions of it in sizes of their own.
+QIcon icon_of(QList<QImage> images);
+
+// The icon as the program carries it.
 QIcon application_icon();
 
-// Names the desktop entry, fixes the window class and gives every window the
-// program's icon. Call once, right after the application object is made.
+// Names the desktop entry and fixes the window class, which a window takes
+// as it is made. Call right after the application object is made.
+void name_application();
+
+// Names the application as name_application() does and gives every window
+// the program's icon. Call once, right after the application object is made.
 void apply_desktop_identity(QGuiApplication& application);
+
+// Shows `window`, the program's main window, with `icon`, which becomes
+// every window's. Call after name_application(), instead of giving the icon
+// first: Qt hands the icon to a window made after it twice, as the window
+// is made and again as the widget takes it up, some 360 KiB for X each time
+// before the window can map. Made first, the window takes it once.
+void show_with_icon(QWidget* window, const QIcon& icon);
 
 }  // namespace sorvelle
