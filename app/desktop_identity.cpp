@@ -1,49 +1,25 @@
 #include "app/desktop_identity.h"
 
-#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
-#include <QResource>
 #include <QWidget>
-#include <algorithm>
-#include <utility>
 
-#include "app/png_image.h"
+#include "app/icon_pixels.h"
 
 namespace sorvelle {
 
-QList<QImage> application_icon_images() {
+QIcon application_icon() {
     // Pixmaps only: a theme lookup or an SVG would load Qt's SVG engine at every start.
-    const QString file =
-        QLatin1Char('/') + QString::fromLatin1(desktop_file_name) + QStringLiteral(".png");
-    const QDir sizes(QStringLiteral(":/icons"));
-    QList<int> sides;
-    for (const QString& size : sizes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        sides.append(size.toInt());
-    }
-    // Smallest first: an X11 window manager gets the sizes in this order, and
-    // the largest may not fit into what the X server takes in one request.
-    std::sort(sides.begin(), sides.end());
-    QList<QImage> images;
-    for (const int side : sides) {
-        const QResource png(sizes.filePath(QString::number(side)) + file);
-        images.append(read_png(png.uncompressedData()));
-    }
-    return images;
-}
-
-QIcon icon_of(QList<QImage> images) {
     QIcon icon;
-    for (QImage& image : images) {
-        // Kept as decoded, alpha not premultiplied: the form X takes an icon
-        // in, which Qt then hands over without converting each size again.
-        icon.addPixmap(QPixmap::fromImage(std::move(image), Qt::NoFormatConversion));
+    for (const IconRendition& rendition : icon_renditions) {
+        const QImage image(reinterpret_cast<const uchar*>(rendition.argb), rendition.side,
+                           rendition.side, QImage::Format_ARGB32);
+        // Alpha not premultiplied, as X takes it: Qt then hands each size
+        // over as it is, where a premultiplied pixmap is converted each time.
+        icon.addPixmap(QPixmap::fromImage(image, Qt::NoFormatConversion));
     }
     return icon;
-}
-
-QIcon application_icon() {
-    return icon_of(application_icon_images());
 }
 
 void name_application() {
@@ -58,9 +34,9 @@ void apply_desktop_identity(QGuiApplication& application) {
     application.setWindowIcon(application_icon());
 }
 
-void show_with_icon(QWidget* window, const QIcon& icon) {
+void show_with_icon(QWidget* window) {
     window->winId();
-    QGuiApplication::setWindowIcon(icon);
+    QGuiApplication::setWindowIcon(application_icon());
     window->show();
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QIcon>
-#include <QImage>
-#include <QList>
 #include <QString>
 
 #include "build_config.h"
@@ -18,15 +16,8 @@ inline constexpr auto& desktop_file_name = build_config::app_id;
 // The X11 window class (the desktop entry's StartupWMClass).
 inline constexpr char application_name[] = "sorvelle";
 
-// The icon's renditions as the program carries them, compiled in as PNG
-// images, one a size, the same that the hicolor theme gets beside the SVG:
-// decoded, smallest first. Any thread may call this.
-QList<QImage> application_icon_images();
-
-// The icon made of `images`, renditions of it in sizes of their own.
-QIcon icon_of(QList<QImage> images);
-
-// The icon as the program carries it.
+// The icon as the program carries it: the PNG renditions that the hicolor
+// theme gets beside the SVG, one a size, compiled in as their pixels.
 QIcon application_icon();
 
 // Names the desktop entry and fixes the window class, which a window takes
@@ -37,11 +28,11 @@ void name_application();
 // the program's icon. Call once, right after the application object is made.
 void apply_desktop_identity(QGuiApplication& application);
 
-// Shows `window`, the program's main window, with `icon`, which becomes
-// every window's. Call after name_application(), instead of giving the icon
-// first: Qt hands the icon to a window made after it twice, as the window
-// is made and again as the widget takes it up, some 360 KiB for X each time
-// before the window can map. Made first, the window takes it once.
-void show_with_icon(QWidget* window, const QIcon& icon);
+// Shows `window`, the program's main window, with the program's icon, which
+// becomes every window's. Call after name_application(), instead of giving
+// the icon first: Qt hands the icon to a window made after it twice, as the
+// window is made and again as the widget takes it up, some 360 KiB for X
+// each time before the window can map. Made first, the window takes it once.
+void show_with_icon(QWidget* window);
 
 }  // namespace sorvelle

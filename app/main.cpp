@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QWidget>
 #include <filesystem>
-#include <future>
 
 #include "app/desktop_identity.h"
 #include "app/financial_analysis_app.h"
@@ -12,9 +11,6 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     sorvelle::name_application();
-    // Decoded on another processor while the window is built, which takes longer.
-    auto icon_images =
-        std::async(std::launch::async | std::launch::deferred, sorvelle::application_icon_images);
 
     sorvelle::QtMessageBoxes boxes;
     sorvelle::AppEnvironment environment;
@@ -25,6 +21,6 @@ int main(int argc, char* argv[]) {
     environment.https_module = sorvelle::https_module(program_dir);
 
     sorvelle::FinancialAnalysisApp app(std::move(environment));
-    sorvelle::show_with_icon(app.root.get(), sorvelle::icon_of(icon_images.get()));
+    sorvelle::show_with_icon(app.root.get());
     return QApplication::exec();
 }
