@@ -1,23 +1,79 @@
 #include "app/desktop_identity.h"
 
+#include <xcb/xcb.h>
+
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
+#include <cstdlib>
+#include <memory>
 
 #include "app/icon_pixels.h"
 
 namespace sorvelle {
 
+namespace {
+
+// Gives the application the program's icon once `window` has shown its
+// first frame.
+class IconAfterFirstFrame final : public QObject {
+public:
+    explicit IconAfterFirstFrame(QWidget* window) : QObject(window) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Run once this paint is done and on the screen.
+            QTimer::singleShot(0, this, [this] {
+                QGuiApplication::setWindowIcon(application_icon());
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
+// Puts the program's icon on `window`, made but not yet mapped, straight
+// from the compiled-in pixels; false where it is no X11 window.
+bool put_icon_on_x11_window(QWidget* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) {
+        return false;
+    }
+    xcb_connection_t* connection = x11->connection();
+    static constexpr char name[] = "_NET_WM_ICON";
+    const xcb_intern_atom_cookie_t asked = xcb_intern_atom(connection, 0, sizeof name - 1, name);
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, asked, nullptr), &std::free);
+    // As Qt does: a property longer than one request takes is left out.
+    if (atom == nullptr || icon_pixels.size() > xcb_get_maximum_request_length(connection)) {
+        return false;
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom->atom, XCB_ATOM_CARDINAL, 32,
+                        static_cast<std::uint32_t>(icon_pixels.size()), icon_pixels.data());
+    return true;
+}
+
+}  // namespace
+
 QIcon application_icon() {
     // Pixmaps only: a theme lookup or an SVG would load Qt's SVG engine at every start.
     QIcon icon;
-    for (const IconRendition& rendition : icon_renditions) {
-        const QImage image(reinterpret_cast<const uchar*>(rendition.argb), rendition.side,
-                           rendition.side, QImage::Format_ARGB32);
+    for (std::size_t at = 0; at + 2 <= icon_pixels.size();) {
+        const auto width = static_cast<int>(icon_pixels[at]);
+        const auto height = static_cast<int>(icon_pixels[at + 1]);
+        const QImage image(reinterpret_cast<const uchar*>(&icon_pixels[at + 2]), width, height,
+                           QImage::Format_ARGB32);
         // Alpha not premultiplied, as X takes it: Qt then hands each size
         // over as it is, where a premultiplied pixmap is converted each time.
         icon.addPixmap(QPixmap::fromImage(image, Qt::NoFormatConversion));
+        at += 2 + static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     }
     return icon;
 }
@@ -35,8 +91,11 @@ void apply_desktop_identity(QGuiApplication& application) {
 }
 
 void show_with_icon(QWidget* window) {
-    window->winId();
-    QGuiApplication::setWindowIcon(application_icon());
+    if (put_icon_on_x11_window(window)) {
+        new IconAfterFirstFrame(window);
+    } else {
+        QGuiApplication::setWindowIcon(application_icon());
+    }
     window->show();
 }
 

@@ -30,9 +30,12 @@ void apply_desktop_identity(QGuiApplication& application);
 
 // Shows `window`, the program's main window, with the program's icon, which
 // becomes every window's. Call after name_application(), instead of giving
-// the icon first: Qt hands the icon to a window made after it twice, as the
-// window is made and again as the widget takes it up, some 360 KiB for X
-// each time before the window can map. Made first, the window takes it once.
+// the icon first. On X11 the window is made first and takes the icon as a
+// property straight from the compiled-in pixels before it maps, where a
+// window manager and a task switcher read it; the application takes the
+// icon once the window's first frame is up. Qt would otherwise copy all
+// sizes several times and hand the icon of a window made after it to X
+// twice, some 360 KiB each time, before the window could map.
 void show_with_icon(QWidget* window);
 
 }  // namespace sorvelle

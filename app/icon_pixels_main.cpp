@@ -1,6 +1,6 @@
 // Decodes the window icon's PNG renditions and writes them as the C++ source
-// of sorvelle::icon_renditions (app/icon_pixels.h), which the program
-// compiles in.
+// of sorvelle::icon_pixels (app/icon_pixels.h), which the program compiles
+// in.
 //   sorvelle_icon_pixels OUTPUT.cpp PNG...
 // Each PNG is one square rendition; its side is its size.
 #include <QImage>
@@ -34,11 +34,12 @@ int main(int argc, char* argv[]) {
     std::string out =
         "// Written by sorvelle_icon_pixels from the icon's PNG renditions.\n"
         "#include \"app/icon_pixels.h\"\n\n"
-        "namespace sorvelle {\n\nnamespace {\n\n";
-    std::string table;
+        "namespace sorvelle {\n\nnamespace {\n\n"
+        "const std::uint32_t pixels[] = {";
     for (const QImage& image : renditions) {
-        const std::string name = "side_" + std::to_string(image.width());
-        out += "const std::uint32_t " + name + "[] = {";
+        out += "\n    // " + std::to_string(image.width()) + " x " +
+               std::to_string(image.height()) + "\n    " + std::to_string(image.width()) + ", " +
+               std::to_string(image.height()) + ",";
         int column = 0;
         for (int y = 0; y < image.height(); ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
@@ -48,13 +49,11 @@ int main(int argc, char* argv[]) {
                 out += (column++ % 8 == 0 ? "\n    " : " ") + std::string(pixel);
             }
         }
-        out += "\n};\n\n";
-        table += "    {" + std::to_string(image.width()) + ", " + name + "},\n";
     }
-    out += "const IconRendition renditions[] = {\n" + table +
-           "};\n\n}  // namespace\n\n"
-           "const std::span<const IconRendition> icon_renditions(renditions);\n\n"
-           "}  // namespace sorvelle\n";
+    out +=
+        "\n};\n\n}  // namespace\n\n"
+        "const std::span<const std::uint32_t> icon_pixels(pixels);\n\n"
+        "}  // namespace sorvelle\n";
 
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
     file << out;
