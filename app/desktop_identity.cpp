@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -41,11 +43,12 @@ public:
 // Puts the program's icon on `window`, made but not yet mapped, straight
 // from the compiled-in pixels; false where it is no X11 window.
 bool put_icon_on_x11_window(QWidget* window) {
+    // Qt's offscreen platform answers for X11 as well, with no connection.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr) {
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
         return false;
     }
-    xcb_connection_t* connection = x11->connection();
     static constexpr char name[] = "_NET_WM_ICON";
     const xcb_intern_atom_cookie_t asked = xcb_intern_atom(connection, 0, sizeof name - 1, name);
     const auto id = static_cast<xcb_window_t>(window->winId());
