@@ -10,7 +10,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    sorvelle::apply_desktop_identity(application);
+    sorvelle::name_application();
 
     sorvelle::QtMessageBoxes boxes;
     sorvelle::AppEnvironment environment;
@@ -21,6 +21,6 @@ int main(int argc, char* argv[]) {
     environment.https_module = sorvelle::https_module(program_dir);
 
     sorvelle::FinancialAnalysisApp app(std::move(environment));
-    app.root->show();
+    sorvelle::show_with_icon(app.root.get());
     return QApplication::exec();
 }

@@ -121,7 +121,9 @@ int main(int argc, char* argv[]) {
     };
 
     // Start-up against the bare-Qt floor: on a real X server, as users see it,
-    // where the targets apply; offscreen for comparison.
+    // where the targets apply; offscreen for comparison. The time is judged as
+    // the median of the rounds' ratios, Sorvelle's start over the floor's
+    // right beside it, shown with their spread.
     const struct {
         const std::optional<json>& results;
         bool judged;
@@ -136,23 +138,33 @@ int main(int argc, char* argv[]) {
         };
         const std::string platform = results ? results->value("platform", "?") : "?";
         const int runs = results ? results->value("runs", 0) : 0;
-        const std::string where =
-            " (" + platform + ", median of " + std::to_string(runs) + " alternated starts)";
+        const std::string where = " (" + platform + ", " + std::to_string(runs) + " rounds)";
+        auto spread = [&](const char* ratio) {
+            char text[96];
+            std::snprintf(text, sizeof text, "quartiles %.3f-%.3f, range %.3f-%.3f",
+                          value(ratio, "lower_quartile").value_or(NAN),
+                          value(ratio, "upper_quartile").value_or(NAN),
+                          value(ratio, "min").value_or(NAN), value(ratio, "max").value_or(NAN));
+            return std::string(text);
+        };
+        const auto ratio = value("first_paint_ratio", "median");
+        const std::string ratio_figure =
+            "Start-up to first frame, Sorvelle / floor, median of the rounds" + where;
+        if (startup.judged) {
+            check(ratio_figure, ratio, "x", "<= 1.05x", ratio && *ratio <= 1.05, 3);
+        } else {
+            info(ratio_figure, number(ratio, "x", 3));
+        }
+        info("  spread of the rounds' ratios", spread("first_paint_ratio"));
         const auto app_paint = value("sorvelle", "median_first_paint_ms");
         const auto floor_paint = value("floor", "median_first_paint_ms");
-        const auto paint_gap = difference(app_paint, floor_paint);
+        info("  Sorvelle / bare-Qt floor, median to first frame",
+             number(app_paint, "ms") + " / " + number(floor_paint, "ms"));
+        info("  Sorvelle minus floor", number(difference(app_paint, floor_paint), "ms"));
         const auto app_rss = value("sorvelle", "median_rss_mib");
         const auto floor_rss = value("floor", "median_rss_mib");
         const auto rss_gap = difference(app_rss, floor_rss);
-        const std::string paint_figure = "Start-up to first frame, Sorvelle minus floor" + where;
         const std::string rss_figure = "Memory after start-up, Sorvelle minus floor" + where;
-        if (startup.judged) {
-            check(paint_figure, paint_gap, "ms", "<= 5 ms", paint_gap && *paint_gap <= 5.0);
-        } else {
-            info(paint_figure, number(paint_gap, "ms"));
-        }
-        info("  Sorvelle / bare-Qt floor, to first frame",
-             number(app_paint, "ms") + " / " + number(floor_paint, "ms"));
         if (startup.judged) {
             check(rss_figure, rss_gap, "MiB", "<= 3 MiB", rss_gap && *rss_gap <= 3.0);
         } else {
@@ -160,11 +172,12 @@ int main(int argc, char* argv[]) {
         }
         info("  Sorvelle / bare-Qt floor, resident",
              number(app_rss, "MiB") + " / " + number(floor_rss, "MiB"));
+        info("  Processor time to first frame, Sorvelle / floor, median of the rounds",
+             number(value("cpu_ratio", "median"), "x", 3));
+        info("  spread of the rounds' ratios", spread("cpu_ratio"));
         const auto app_cpu = value("sorvelle", "median_cpu_ms");
         const auto floor_cpu = value("floor", "median_cpu_ms");
-        info("  Processor time of a start, Sorvelle minus floor",
-             number(difference(app_cpu, floor_cpu), "ms"));
-        info("  Sorvelle / bare-Qt floor, processor time",
+        info("  Sorvelle / bare-Qt floor, median processor time",
              number(app_cpu, "ms") + " / " + number(floor_cpu, "ms"));
     }
 

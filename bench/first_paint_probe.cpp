@@ -4,6 +4,7 @@
 //
 // Output, one line on standard output:
 //   first_paint_monotonic_ns=<CLOCK_MONOTONIC at the first frame> rss_bytes=<resident set>
+//   cpu_ns=<processor time of all the process's threads until then>
 
 #include <unistd.h>
 
@@ -18,9 +19,9 @@
 
 namespace {
 
-long long monotonic_ns() {
+long long clock_ns(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
@@ -43,8 +44,9 @@ public:
             // The frame is complete once this paint and the flush that follows
             // it are done, which is when the event loop next comes round.
             QTimer::singleShot(0, [] {
-                std::printf("first_paint_monotonic_ns=%lld rss_bytes=%lld\n", monotonic_ns(),
-                            resident_bytes());
+                const long long painted = clock_ns(CLOCK_MONOTONIC);
+                std::printf("first_paint_monotonic_ns=%lld rss_bytes=%lld cpu_ns=%lld\n", painted,
+                            resident_bytes(), clock_ns(CLOCK_PROCESS_CPUTIME_ID));
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });

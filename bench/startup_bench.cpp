@@ -1,15 +1,17 @@
 // Starts Sorvelle's start-up probe and the bare-Qt floor probe again and
 // again, alternating, and records for each run the time from just before the
 // process was spawned to its first painted frame, and its resident memory at
-// that moment, and the processor time the whole run took (it ends at that
-// frame), which a busy machine disturbs far less than the wall time. Writes
-// the medians as JSON.
+// that moment, and the processor time that all of its threads took until
+// then, which a busy machine disturbs far less than the wall time. Writes
+// the medians as JSON, and the ratio of Sorvelle's time to the floor's in
+// each round (one start of each, back to back) with its spread over the
+// rounds: what slows a round slows both of its starts alike, so the spread
+// of the ratios says how far a change in the median can be noise.
 //
 // Usage: sorvelle_startup_bench [--runs N] [--platform NAME] [--out FILE]
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +35,7 @@ namespace {
 struct Sample {
     double first_paint_ms = 0;
     double rss_mib = 0;
-    double cpu_ms = 0;  // user and system time of the whole run
+    double cpu_ms = 0;  // user and system time of all threads, to the first frame
 };
 
 long long monotonic_ns() {
@@ -74,29 +76,49 @@ Sample run_once(const std::string& program) {
     }
     close(out[0]);
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error(program + " did not end cleanly");
     }
 
     long long painted = 0;
     long long rss = 0;
-    if (std::sscanf(text.c_str(), "first_paint_monotonic_ns=%lld rss_bytes=%lld", &painted, &rss) !=
-        2) {
+    long long cpu = 0;
+    if (std::sscanf(text.c_str(), "first_paint_monotonic_ns=%lld rss_bytes=%lld cpu_ns=%lld",
+                    &painted, &rss, &cpu) != 3) {
         throw std::runtime_error(program + " printed no first-paint line: " + text);
     }
-    const auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-    };
     return {static_cast<double>(painted - spawned) / 1e6, static_cast<double>(rss) / (1 << 20),
-            ms(usage.ru_utime) + ms(usage.ru_stime)};
+            static_cast<double>(cpu) / 1e6};
 }
 
-double median(std::vector<double> values) {
+// The q-quantile of `values` (0 <= q <= 1), interpolated between the two
+// nearest values.
+double quantile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    const double position = q * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(position);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    const double weight = position - static_cast<double>(below);
+    return values[below] * (1 - weight) + values[above] * weight;
+}
+
+double median(const std::vector<double>& values) {
+    return quantile(values, 0.5);
+}
+
+// Sorvelle's figure over the floor's, round by round.
+nlohmann::ordered_json ratio_spread(const std::vector<Sample>& app,
+                                    const std::vector<Sample>& floor, double Sample::*figure) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < app.size(); ++i) {
+        ratios.push_back(app[i].*figure / floor[i].*figure);
+    }
+    return {{"median", median(ratios)},
+            {"lower_quartile", quantile(ratios, 0.25)},
+            {"upper_quartile", quantile(ratios, 0.75)},
+            {"min", quantile(ratios, 0)},
+            {"max", quantile(ratios, 1)}};
 }
 
 nlohmann::ordered_json summary(const std::vector<Sample>& samples) {
@@ -160,10 +182,21 @@ int main(int argc, char* argv[]) {
             app.push_back(run_once(SORVELLE_PROBE));
             floor.push_back(run_once(SORVELLE_FLOOR_PROBE));
         }
-        nlohmann::ordered_json result = {{"platform", platform},
-                                         {"runs", runs},
-                                         {"sorvelle", summary(app)},
-                                         {"floor", summary(floor)}};
+        nlohmann::ordered_json rounds = nlohmann::ordered_json::array();
+        for (int i = 0; i < runs; ++i) {
+            rounds.push_back({{"sorvelle_first_paint_ms", app[i].first_paint_ms},
+                              {"floor_first_paint_ms", floor[i].first_paint_ms},
+                              {"sorvelle_cpu_ms", app[i].cpu_ms},
+                              {"floor_cpu_ms", floor[i].cpu_ms}});
+        }
+        nlohmann::ordered_json result = {
+            {"platform", platform},
+            {"runs", runs},
+            {"sorvelle", summary(app)},
+            {"floor", summary(floor)},
+            {"first_paint_ratio", ratio_spread(app, floor, &Sample::first_paint_ms)},
+            {"cpu_ratio", ratio_spread(app, floor, &Sample::cpu_ms)},
+            {"rounds", rounds}};
         std::cout << result.dump(2) << '\n';
         if (!out_file.empty()) {
             std::ofstream(out_file) << result.dump(2) << '\n';

@@ -46,7 +46,7 @@ for _ in $(seq 100); do
   [ -e "/tmp/.X11-unix/X$display" ] && break
   sleep 0.1
 done
-DISPLAY=":$display" "$bench/sorvelle_startup_bench" --runs 20 --platform xcb \
+DISPLAY=":$display" "$bench/sorvelle_startup_bench" --runs 30 --platform xcb \
   --out "$results/startup_xcb.json" >/dev/null 2>>"$log"
 kill "$xvfb"
 wait "$xvfb" 2>/dev/null || true

@@ -10,7 +10,7 @@ run_packages=(
   g++ make cmake pkg-config
   qt6-base-dev
   libcurl4-openssl-dev ca-certificates
-  nlohmann-json3-dev libcsv-dev
+  nlohmann-json3-dev libcsv-dev libxcb1-dev
   # the heading's Arial, through its metric-compatible stand-in
   fonts-liberation
 )
