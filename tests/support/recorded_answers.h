@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +26,22 @@ inline std::string recorded_answer(const std::string& file) {
 // The recorded statement of AAPL of the kind with path segment `segment`.
 inline std::string recorded_statement(const std::string& segment) {
     return recorded_answer("stable-" + segment + "-AAPL.json");
+}
+
+// The recorded statement of AAPL of that kind once for each of `years` years
+// from 2024 back, as a plan with a longer history answers.
+inline std::string recorded_statement_for_years(const std::string& segment, int years) {
+    const auto recorded = nlohmann::ordered_json::parse(recorded_statement(segment));
+    auto records = nlohmann::ordered_json::array();
+    for (int year = 2024; year > 2024 - years; --year) {
+        auto record = recorded.at(0);
+        record["date"] = std::to_string(year) + "-09-28";
+        if (record.contains("fiscalYear")) {
+            record["fiscalYear"] = std::to_string(year);
+        }
+        records.push_back(std::move(record));
+    }
+    return records.dump();
 }
 
 // The service as a key issued today meets it: every "/api/v3/" request is

@@ -53,7 +53,6 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
@@ -420,23 +419,13 @@ private:
     xcb_connection_t* connection;
 };
 
-// Forty years of the recorded statement of the kind with `segment`.
-std::string forty_years(const std::string& segment) {
-    auto record =
-        nlohmann::ordered_json::parse(sorvelle::testing::recorded_statement(segment)).at(0);
-    auto records = nlohmann::ordered_json::array();
-    for (int year = 2024; year > 1984; --year) {
-        record["date"] = std::to_string(year) + "-09-28";
-        records.push_back(record);
-    }
-    return records.dump();
-}
-
 int late_click() {
     sorvelle::testing::FakeService service;
     for (const auto& kind : sorvelle::statement_kinds) {
         const std::string segment = kind.path_segment;
-        service.answer_under("/api/v3/" + segment, {200, forty_years(segment), {}, {}});
+        service.answer_under(
+            "/api/v3/" + segment,
+            {200, sorvelle::testing::recorded_statement_for_years(segment, 40), {}, {}});
     }
     Session session(service);
     if (const char* why = show_active(session)) {

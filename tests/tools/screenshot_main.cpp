@@ -1,6 +1,8 @@
 // Draws the window after a pull of the statement service's recorded answers,
 // served by the fake service, for the README's screenshot:
-// sorvelle_screenshot OUTPUT.png
+//   sorvelle_screenshot OUTPUT.png [YEARS [WIDTHxHEIGHT]]
+// YEARS repeats the recorded year that many times, as plans with a longer
+// history answer; WIDTHxHEIGHT sets the window's size instead of its own.
 #include <QApplication>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -28,15 +30,30 @@ void settle(int ms) {
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: sorvelle_screenshot OUTPUT.png\n");
+    int years = 1;
+    int width = 0;
+    int height = 0;
+    if (argc < 2 || argc > 4 || (argc >= 3 && (years = std::atoi(argv[2])) < 1) ||
+        (argc == 4 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2)) {
+        std::fprintf(stderr, "usage: sorvelle_screenshot OUTPUT.png [YEARS [WIDTHxHEIGHT]]\n");
         return 2;
     }
 
     sorvelle::testing::RecordedSession session("screenshot");
+    if (years > 1) {
+        for (const auto& kind : sorvelle::statement_kinds) {
+            const std::string segment = kind.path_segment;
+            session.service.answer(
+                "/stable/" + segment,
+                {200, sorvelle::testing::recorded_statement_for_years(segment, years), {}, {}});
+        }
+    }
     const auto& boxes = session.boxes;
     sorvelle::FinancialAnalysisApp& app = *session.app;
     app.api_key_entry->setText(QStringLiteral("screenshot-key"));
+    if (width > 0 && height > 0) {
+        app.root->resize(width, height);
+    }
     app.root->show();
 
     app.load_sp500_tickers();
