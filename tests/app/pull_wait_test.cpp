@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -300,6 +301,62 @@ TEST_F(AccessiblePresses, WorkAsClicksBetweenPulls) {
         EXPECT_TRUE(request.path.ends_with("/NVDA")) << request.path;
     }
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Tab walks the controls as they read, row by row and left to right, then
+// the tables, and comes round again; Shift+Tab walks back. Space on a focused
+// button presses it.
+TEST_F(AccessiblePresses, TabWalksTheWindowInReadingOrder) {
+    auto& a = start_recorded(0ms);
+    a.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(a.root.get()));
+    const auto walk = [](QWidget* from, int steps, Qt::Key key) {
+        from->setFocus(Qt::OtherFocusReason);
+        QList<QWidget*> visited;
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key,
+                            key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            visited.append(QApplication::focusWidget());
+        }
+        return visited;
+    };
+    const QList<QWidget*> panel{button("S&P 500"),
+                                a.ticker_entry,
+                                button("Add Ticker to List"),
+                                a.ticker_listbox,
+                                button("Remove from List"),
+                                button("Pull Financial Data"),
+                                a.api_key_entry,
+                                button("Save API Key")};
+
+    // Before a pull the panel is all there is.
+    QList<QWidget*> round = panel.mid(1);
+    round.append(panel.front());
+    EXPECT_EQ(walk(panel.front(), static_cast<int>(panel.size()), Qt::Key_Tab), round);
+
+    // After one, the four tables follow, top to bottom.
+    button("Pull Financial Data")->setFocus();
+    QTest::keyClick(button("Pull Financial Data"), Qt::Key_Space);
+    QTRY_COMPARE(tables(), 4);
+    settle();
+    EXPECT_EQ(service.requests().size(), 4U);
+    EXPECT_EQ(QApplication::focusWidget(), button("Pull Financial Data"));
+    QList<QWidget*> shown = panel;
+    QList<QWidget*> table_views;
+    for (auto* view : a.output_frame->findChildren<QTableView*>(Qt::FindDirectChildrenOnly)) {
+        table_views.append(view);
+    }
+    std::sort(table_views.begin(), table_views.end(),
+              [](QWidget* x, QWidget* y) { return x->y() < y->y(); });
+    shown.append(table_views);
+    round = shown.mid(1);
+    round.append(shown.front());
+    EXPECT_EQ(walk(shown.front(), static_cast<int>(shown.size()), Qt::Key_Tab), round);
+
+    QList<QWidget*> back(shown.rbegin(), shown.rend());
+    round = back.mid(1);
+    round.append(back.front());
+    EXPECT_EQ(walk(shown.back(), static_cast<int>(shown.size()), Qt::Key_Backtab), round);
 }
 
 // The keyboard focus is where it was once the pull is over, though the panel
