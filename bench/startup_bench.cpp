@@ -107,9 +107,12 @@ double median(const std::vector<double>& values) {
     return quantile(values, 0.5);
 }
 
+// One of a sample's figures.
+using Figure = double Sample::*;
+
 // Sorvelle's figure over the floor's, round by round.
 nlohmann::ordered_json ratio_spread(const std::vector<Sample>& app,
-                                    const std::vector<Sample>& floor, double Sample::*figure) {
+                                    const std::vector<Sample>& floor, Figure figure) {
     std::vector<double> ratios;
     for (std::size_t i = 0; i < app.size(); ++i) {
         ratios.push_back(app[i].*figure / floor[i].*figure);

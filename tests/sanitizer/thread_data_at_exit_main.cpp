@@ -73,7 +73,7 @@ struct HeldUntilKeyDeleted {
 };
 
 bool thread_exists(pid_t tid) {
-    struct stat st {};
+    struct stat st = {};
     return stat(("/proc/self/task/" + std::to_string(tid)).c_str(), &st) == 0;
 }
 
