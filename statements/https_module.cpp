@@ -144,6 +144,9 @@ CurlTransport::CurlTransport(const TransportSettings& given) : settings(given) {
     set(handle, CURLOPT_MAXREDIRS, 5L);
     set(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     set(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The address goes out as built: libcurl 8 would take an encoded "%2E"
+    // for a dot segment and drop it, asking for another resource.
+    set(handle, CURLOPT_PATH_AS_IS, 1L);
     set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
     set(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.total_timeout.count()));
     set(handle, CURLOPT_WRITEFUNCTION, &CurlTransport::on_body);
