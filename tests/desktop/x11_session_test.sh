@@ -26,7 +26,9 @@ trap stop EXIT
 start_xvfb "$work"
 
 mkdir -m 0700 "$work/home" "$work/runtime"
-HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb "$program" >"$work/program.out" 2>"$work/program.err" &
+# A UTF-8 locale, whatever the caller's: in the C locale Qt itself prints a
+# notice that it switched to C.UTF-8.
+LC_ALL=C.UTF-8 HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb "$program" >"$work/program.out" 2>"$work/program.err" &
 program_pid=$!
 
 title='"Sorvelle - Dig into some numbies"'
