@@ -310,15 +310,21 @@ TEST_F(AccessiblePresses, TabWalksTheWindowInReadingOrder) {
     auto& a = start_recorded(0ms);
     a.root->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(a.root.get()));
-    const auto walk = [](QWidget* from, int steps, Qt::Key key) {
-        from->setFocus(Qt::OtherFocusReason);
+    // Presses `key` once for each widget of `order`, starting on its first.
+    const auto walk = [](const QList<QWidget*>& order, Qt::Key key) {
+        order.front()->setFocus(Qt::OtherFocusReason);
         QList<QWidget*> visited;
-        for (int i = 0; i < steps; ++i) {
+        for (qsizetype i = 0; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), key,
                             key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
             visited.append(QApplication::focusWidget());
         }
         return visited;
+    };
+    // Where each press of a walk round `order` lands: the next, and the first last.
+    const auto one_round = [](QList<QWidget*> order) {
+        order.append(order.takeFirst());
+        return order;
     };
     const QList<QWidget*> panel{button("S&P 500"),
                                 a.ticker_entry,
@@ -330,9 +336,7 @@ TEST_F(AccessiblePresses, TabWalksTheWindowInReadingOrder) {
                                 button("Save API Key")};
 
     // Before a pull the panel is all there is.
-    QList<QWidget*> round = panel.mid(1);
-    round.append(panel.front());
-    EXPECT_EQ(walk(panel.front(), static_cast<int>(panel.size()), Qt::Key_Tab), round);
+    EXPECT_EQ(walk(panel, Qt::Key_Tab), one_round(panel));
 
     // After one, the four tables follow, top to bottom.
     button("Pull Financial Data")->setFocus();
@@ -349,14 +353,10 @@ TEST_F(AccessiblePresses, TabWalksTheWindowInReadingOrder) {
     std::sort(table_views.begin(), table_views.end(),
               [](QWidget* x, QWidget* y) { return x->y() < y->y(); });
     shown.append(table_views);
-    round = shown.mid(1);
-    round.append(shown.front());
-    EXPECT_EQ(walk(shown.front(), static_cast<int>(shown.size()), Qt::Key_Tab), round);
+    EXPECT_EQ(walk(shown, Qt::Key_Tab), one_round(shown));
 
-    QList<QWidget*> back(shown.rbegin(), shown.rend());
-    round = back.mid(1);
-    round.append(back.front());
-    EXPECT_EQ(walk(shown.back(), static_cast<int>(shown.size()), Qt::Key_Backtab), round);
+    const QList<QWidget*> back(shown.rbegin(), shown.rend());
+    EXPECT_EQ(walk(back, Qt::Key_Backtab), one_round(back));
 }
 
 // The keyboard focus is where it was once the pull is over, though the panel

@@ -10,18 +10,16 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
 
 #include "app/desktop_identity.h"
 #include "app/financial_analysis_app.h"
-#include "support/recording_boxes.h"
+#include "idle_window.h"
 
 namespace {
 
@@ -52,12 +50,10 @@ int fail(const char* what) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // The key file is read at start-up; never the user's own.
-    QTemporaryDir home;
-    if (!home.isValid()) {
+    const sorvelle::testing::TemporaryHome home;
+    if (!home.valid()) {
         return fail("can't make a temporary HOME");
     }
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
 
     QApplication application(argc, argv);
     std::set<std::string> allowed;
@@ -71,12 +67,8 @@ int main(int argc, char* argv[]) {
     std::printf("platform: %s\n", QGuiApplication::platformName().toUtf8().constData());
 
     sorvelle::testing::RecordingBoxes boxes;
-    sorvelle::AppEnvironment env;
-    env.boxes = &boxes;
-    env.service_url = "https://127.0.0.1:9";
-    env.https_module = SORVELLE_HTTPS_MODULE;
-    env.resource_dir = home.path().toStdString();
-    sorvelle::FinancialAnalysisApp app(std::move(env));
+    const auto made = sorvelle::testing::make_idle_app(boxes, home, SORVELLE_HTTPS_MODULE);
+    sorvelle::FinancialAnalysisApp& app = *made;
     app.root->show();
     if (!QTest::qWaitForWindowExposed(app.root.get(), 10000)) {
         return fail("the window was never shown");

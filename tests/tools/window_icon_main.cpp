@@ -9,7 +9,6 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
@@ -21,7 +20,7 @@
 
 #include "app/desktop_identity.h"
 #include "app/financial_analysis_app.h"
-#include "support/recording_boxes.h"
+#include "idle_window.h"
 
 namespace {
 
@@ -75,12 +74,10 @@ int fail(const std::string& what) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // The key file is read at start-up; never the user's own.
-    QTemporaryDir home;
-    if (!home.isValid()) {
+    const sorvelle::testing::TemporaryHome home;
+    if (!home.valid()) {
         return fail("can't make a temporary HOME");
     }
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
 
     QApplication application(argc, argv);
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -89,11 +86,8 @@ int main(int argc, char* argv[]) {
     }
     sorvelle::name_application();
     sorvelle::testing::RecordingBoxes boxes;
-    sorvelle::AppEnvironment env;
-    env.boxes = &boxes;
-    env.service_url = "https://127.0.0.1:9";
-    env.resource_dir = home.path().toStdString();
-    sorvelle::FinancialAnalysisApp app(std::move(env));
+    const auto made = sorvelle::testing::make_idle_app(boxes, home);
+    sorvelle::FinancialAnalysisApp& app = *made;
 
     sorvelle::show_with_icon(app.root.get());
     // The map request has gone out; whatever the server answers now, it
