@@ -1,7 +1,13 @@
 // End to end: "Pull Financial Data" on a shown window on the offscreen
 // platform, against the fake HTTPS service on 127.0.0.1, which waits a fixed
 // time before each answer and before the first answer on each new connection.
-// The time reported is the program's own: wall time minus those waits.
+// The time reported is the program's own: wall time minus those waits; the
+// processor time of the thread that runs the window (requests, tables and
+// painting) is reported beside it. Each later pull is followed by the floor
+// it is judged against, in the same process and window: the same four
+// tables placed at once, straight from their parsed answers, and the events
+// that lay them out and paint them. Each round's pull is divided by its
+// floor, and the medians and spreads of those ratios are reported.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -11,8 +17,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
@@ -28,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr milliseconds request_delay{10};
 constexpr milliseconds connection_delay{50};
-constexpr int later_pulls = 20;
+constexpr int later_pulls = 30;
 
 class CountingBoxes final : public MessageBoxes {
 public:
@@ -45,6 +55,7 @@ double peak_rss_mib() {
 struct PullTimes {
     double action_ms = 0;   // pull_financials itself, the service's waits included
     double repaint_ms = 0;  // the events that follow: layout and paint of the tables
+    double cpu_ms = 0;      // of this thread, for both
     double wall_ms() const { return action_ms + repaint_ms; }
 };
 
@@ -52,23 +63,72 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // One pull as the user sees it: the action, then the events that lay out and
 // paint its tables.
 PullTimes timed_pull(FinancialAnalysisApp& app) {
     PullTimes times;
+    const double cpu = thread_cpu_ms();
     const auto start = Clock::now();
     app.pull_financials();
     times.action_ms = ms_since(start);
     const auto events = Clock::now();
     QCoreApplication::processEvents();
     times.repaint_ms = ms_since(events);
+    times.cpu_ms = thread_cpu_ms() - cpu;
     return times;
+}
+
+struct FloorTimes {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+};
+
+// The same four tables placed at once from their parsed answers, without
+// the network, and the events that lay them out and paint them.
+FloorTimes timed_floor(FinancialAnalysisApp& app, const nlohmann::ordered_json& statements,
+                       const nlohmann::ordered_json& reals) {
+    const double cpu = thread_cpu_ms();
+    const auto start = Clock::now();
+    app.display_financial_data(statements);
+    app.display_balance_sheet_data(statements);
+    app.display_key_metrics_data(reals);
+    app.display_ratios_data(reals);
+    QCoreApplication::processEvents();
+    return {ms_since(start), thread_cpu_ms() - cpu};
+}
+
+double quantile(std::vector<double> values, double q) {
+    std::sort(values.begin(), values.end());
+    const double position = q * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(position);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    const double weight = position - static_cast<double>(below);
+    return values[below] * (1 - weight) + values[above] * weight;
+}
+
+// The median, the quartiles and the range of `values` as counters named
+// after `name`.
+void report_spread(benchmark::State& state, const std::string& name,
+                   const std::vector<double>& values) {
+    state.counters[name + "_median"] = quantile(values, 0.5);
+    state.counters[name + "_lower_quartile"] = quantile(values, 0.25);
+    state.counters[name + "_upper_quartile"] = quantile(values, 0.75);
+    state.counters[name + "_min"] = quantile(values, 0);
+    state.counters[name + "_max"] = quantile(values, 1);
 }
 
 void BM_Pull(benchmark::State& state, AnswerSize size) {
     testing::FakeService service;
-    const std::string statements = make_answer(size, false).dump();
-    const std::string reals = make_answer(size, true).dump();
+    const nlohmann::ordered_json statement_answer = make_answer(size, false);
+    const nlohmann::ordered_json real_answer = make_answer(size, true);
+    const std::string statements = statement_answer.dump();
+    const std::string reals = real_answer.dump();
     for (const char* kind : {"income-statement", "balance-sheet-statement"}) {
         service.answer(std::string("/api/v3/") + kind + "/AAPL",
                        {200, statements, request_delay, {}});
@@ -105,6 +165,12 @@ void BM_Pull(benchmark::State& state, AnswerSize size) {
     double wall_total = 0;
     double service_total = 0;
     double repaint_total = 0;
+    std::vector<double> own;
+    std::vector<double> cpu;
+    std::vector<double> floor;
+    std::vector<double> floor_cpu;
+    std::vector<double> own_ratio;
+    std::vector<double> cpu_ratio;
     std::size_t connections_before = first_connections;
     for (auto _ : state) {
         const PullTimes times = timed_pull(app);
@@ -116,6 +182,14 @@ void BM_Pull(benchmark::State& state, AnswerSize size) {
         wall_total += wall;
         service_total += delays;
         state.SetIterationTime((wall - delays) / 1e3);
+
+        const FloorTimes placed = timed_floor(app, statement_answer, real_answer);
+        own.push_back(wall - delays);
+        cpu.push_back(times.cpu_ms);
+        floor.push_back(placed.wall_ms);
+        floor_cpu.push_back(placed.cpu_ms);
+        own_ratio.push_back((wall - delays) / placed.wall_ms);
+        cpu_ratio.push_back(times.cpu_ms / placed.cpu_ms);
     }
 
     const auto tables = app.output_frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -133,6 +207,12 @@ void BM_Pull(benchmark::State& state, AnswerSize size) {
     state.counters["service_ms"] = service_total / n;
     state.counters["repaint_ms"] = repaint_total / n;
     state.counters["peak_rss_mib"] = peak_rss_mib();
+    report_spread(state, "own_ms", own);
+    report_spread(state, "cpu_ms", cpu);
+    report_spread(state, "floor_ms", floor);
+    report_spread(state, "floor_cpu_ms", floor_cpu);
+    report_spread(state, "own_ratio", own_ratio);
+    report_spread(state, "cpu_ratio", cpu_ratio);
 }
 
 // One setting a statement, so that no chain of calls needs breaking across lines.
