@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFrame>
+#include <QWidget>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QWidget>

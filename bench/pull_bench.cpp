@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
-#include <QFrame>
+#include <QWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <QFrame>
+#include <QWidget>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <cstdio>
