@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
-#include <QWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QWidget>
