@@ -13,7 +13,6 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
-#include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QWidget>
