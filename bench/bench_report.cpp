@@ -189,9 +189,11 @@ int main(int argc, char* argv[]) {
     }
 
     // End-to-end pulls against the fake service, each later pull judged
-    // against its floor in the same process: the same four tables placed at
-    // once, laid out and painted, without the network. The figure judged is
-    // the median of the rounds' ratios, shown with their spread.
+    // against its floor in the same process: Qt placing and painting the
+    // same four tables without the network, one at a time after the same
+    // waits as the service's, as a pull's tables come. The figure judged is
+    // the median of the rounds' ratios, shown with their spread; the same
+    // against the four tables placed at once is shown beside it.
     const struct {
         const char* name;
         const std::optional<json>& results;
@@ -218,20 +220,27 @@ int main(int argc, char* argv[]) {
         const auto ratio = counter(b, "own_ratio_median");
         char target[48];
         std::snprintf(target, sizeof target, "<= %gx", pull_ratio_target);
-        check("Later pull, own time / placing and painting, median of the rounds (" + name + ")",
+        check("Later pull, own time / placing and painting as they come, median (" + name + ")",
               ratio, "x", target, ratio && *ratio <= pull_ratio_target, 3);
         info("  spread of the rounds' ratios", spread("own_ratio", "", 3));
         info("  own time (wall less the service's delays) / floor, medians",
              number(counter(b, "own_ms_median"), "ms") + " / " +
                  number(counter(b, "floor_ms_median"), "ms"));
         info("  own time per later pull", spread("own_ms", " ms", 2));
+        info("  Own time / the four tables placed and painted at once, median of the rounds",
+             number(counter(b, "batch_ratio_median"), "x", 3));
+        info("  spread of the rounds' ratios", spread("batch_ratio", "", 3));
+        info("  placed and painted at once, median",
+             number(counter(b, "batch_floor_ms_median"), "ms"));
         info("  Processor time, pull / placing and painting, median of the rounds",
              number(counter(b, "cpu_ratio_median"), "x", 3));
         info("  spread of the rounds' ratios", spread("cpu_ratio", "", 3));
         info("  processor time of the window's thread, pull / floor, medians",
              number(counter(b, "cpu_ms_median"), "ms") + " / " +
                  number(counter(b, "floor_cpu_ms_median"), "ms"));
-        info("  wall / service's delays per later pull",
+        info("  Processor time / the four at once, median of the rounds",
+             number(counter(b, "batch_cpu_ratio_median"), "x", 3));
+        info("  wall / service's waits per later pull",
              number(counter(b, "wall_ms"), "ms") + " / " + number(counter(b, "service_ms"), "ms"));
         info("  of which layout and paint after the action",
              number(counter(b, "repaint_ms"), "ms"));

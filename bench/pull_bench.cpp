@@ -1,18 +1,24 @@
 // End to end: "Pull Financial Data" on a shown window on the offscreen
 // platform, against the fake HTTPS service on 127.0.0.1, which waits a fixed
 // time before each answer and before the first answer on each new connection.
-// The time reported is the program's own: wall time minus those waits; the
-// processor time of the thread that runs the window (requests, tables and
-// painting) is reported beside it. Each later pull is followed by the floor
-// it is judged against, in the same process and window: the same four
-// tables placed at once, straight from their parsed answers, and the events
-// that lay them out and paint them. Each round's pull is divided by its
-// floor, and the medians and spreads of those ratios are reported.
+// The time reported is the program's own: wall time minus those waits, as
+// the service measured them; the processor time of the thread that runs the
+// window (requests, tables and painting) is reported beside it.
+//
+// Each later pull is followed by the floors it is judged against, in the
+// same process and window: Qt placing and painting the same four tables,
+// built straight from their parsed answers, once one at a time after the
+// same waits as the service's, as a pull's tables come (the floor judged:
+// each wait leaves the processor's caches cold for what follows, which the
+// pull can't help either), and once all four at once. Each round's pull is
+// divided by its floors, and the medians and spreads of those ratios are
+// reported.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QWidget>
@@ -21,12 +27,18 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
 #include "sample_answers.h"
 #include "settings/key_file.h"
+#include "statements/number_format.h"
+#include "statements/statement_kinds.h"
+#include "statements/statement_table.h"
+#include "statements/statement_table_model.h"
+#include "statements/statement_table_view.h"
 #include "support/fake_service.h"
 
 namespace sorvelle::bench {
@@ -88,18 +100,47 @@ struct FloorTimes {
     double cpu_ms = 0;
 };
 
-// The same four tables placed at once from their parsed answers, without
-// the network, and the events that lay them out and paint them.
+// What Qt takes to place and paint the same four tables: the earlier
+// tables destroyed, as the income statement's table operation does, and the
+// four tables built from their parsed answers and put into their rows of the
+// output area, followed by the events that lay them out and paint them.
+// `paced`: one table at a time, each after a wait as long as the service's
+// before each answer, and its events before the next, as a pull's tables
+// come; the waits are left out of the times. Otherwise all four at once.
 FloorTimes timed_floor(FinancialAnalysisApp& app, const nlohmann::ordered_json& statements,
-                       const nlohmann::ordered_json& reals) {
-    const double cpu = thread_cpu_ms();
-    const auto start = Clock::now();
-    app.display_financial_data(statements);
-    app.display_balance_sheet_data(statements);
-    app.display_key_metrics_data(reals);
-    app.display_ratios_data(reals);
+                       const nlohmann::ordered_json& reals, bool paced) {
+    FloorTimes times;
+    double cpu = thread_cpu_ms();
+    auto start = Clock::now();
+    const auto wait = [&] {
+        times.wall_ms += ms_since(start);
+        times.cpu_ms += thread_cpu_ms() - cpu;
+        std::this_thread::sleep_for(request_delay);
+        cpu = thread_cpu_ms();
+        start = Clock::now();
+    };
+    for (QWidget* table : app.output_frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        delete table;
+    }
+    auto* grid = static_cast<QGridLayout*>(app.output_frame->layout());
+    for (const StatementKind& kind : statement_kinds) {
+        if (paced) {
+            wait();
+        }
+        const bool whole = kind.format == &sorvelle::format_number;
+        auto* model = new StatementTableModel(
+            build_statement_table(whole ? statements : reals, kind.heading, kind.format));
+        auto* view = new StatementTableView(model, app.output_frame);
+        grid->addWidget(view, kind.row, 0);
+        view->show();
+        if (paced) {
+            QCoreApplication::processEvents();
+        }
+    }
     QCoreApplication::processEvents();
-    return {ms_since(start), thread_cpu_ms() - cpu};
+    times.wall_ms += ms_since(start);
+    times.cpu_ms += thread_cpu_ms() - cpu;
+    return times;
 }
 
 double quantile(std::vector<double> values, double q) {
@@ -152,14 +193,20 @@ void BM_Pull(benchmark::State& state, AnswerSize size) {
     app.root->show();
     QCoreApplication::processEvents();
 
-    const auto known_delays = [&](std::size_t new_connections) {
-        return 4.0 * static_cast<double>(request_delay.count()) +
-               static_cast<double>(new_connections) * static_cast<double>(connection_delay.count());
+    // What the service waited, as it measured it, for the requests from the
+    // `from`th on: on a busy machine its waits run over their set times.
+    const auto service_waits = [&](std::size_t from) {
+        const auto requests = service.requests();
+        std::chrono::duration<double, std::milli> waited{0};
+        for (std::size_t i = from; i < requests.size(); ++i) {
+            waited += requests[i].waited;
+        }
+        return waited.count();
     };
 
     const double first_wall = timed_pull(app).wall_ms();
     const std::size_t first_connections = service.connections();
-    const double first_own = first_wall - known_delays(first_connections);
+    const double first_own = first_wall - service_waits(0);
 
     double wall_total = 0;
     double service_total = 0;
@@ -170,6 +217,9 @@ void BM_Pull(benchmark::State& state, AnswerSize size) {
     std::vector<double> floor_cpu;
     std::vector<double> own_ratio;
     std::vector<double> cpu_ratio;
+    std::vector<double> batch_floor;
+    std::vector<double> batch_ratio;
+    std::vector<double> batch_cpu_ratio;
     std::size_t connections_before = first_connections;
     for (auto _ : state) {
         const PullTimes times = timed_pull(app);
@@ -177,18 +227,22 @@ void BM_Pull(benchmark::State& state, AnswerSize size) {
         repaint_total += times.repaint_ms;
         const std::size_t opened = service.connections() - connections_before;
         connections_before += opened;
-        const double delays = known_delays(opened);
+        const double delays = service_waits(service.requests().size() - 4);
         wall_total += wall;
         service_total += delays;
         state.SetIterationTime((wall - delays) / 1e3);
 
-        const FloorTimes placed = timed_floor(app, statement_answer, real_answer);
+        const FloorTimes paced = timed_floor(app, statement_answer, real_answer, true);
+        const FloorTimes at_once = timed_floor(app, statement_answer, real_answer, false);
         own.push_back(wall - delays);
         cpu.push_back(times.cpu_ms);
-        floor.push_back(placed.wall_ms);
-        floor_cpu.push_back(placed.cpu_ms);
-        own_ratio.push_back((wall - delays) / placed.wall_ms);
-        cpu_ratio.push_back(times.cpu_ms / placed.cpu_ms);
+        floor.push_back(paced.wall_ms);
+        floor_cpu.push_back(paced.cpu_ms);
+        own_ratio.push_back((wall - delays) / paced.wall_ms);
+        cpu_ratio.push_back(times.cpu_ms / paced.cpu_ms);
+        batch_floor.push_back(at_once.wall_ms);
+        batch_ratio.push_back((wall - delays) / at_once.wall_ms);
+        batch_cpu_ratio.push_back(times.cpu_ms / at_once.cpu_ms);
     }
 
     const auto tables = app.output_frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -212,6 +266,9 @@ void BM_Pull(benchmark::State& state, AnswerSize size) {
     report_spread(state, "floor_cpu_ms", floor_cpu);
     report_spread(state, "own_ratio", own_ratio);
     report_spread(state, "cpu_ratio", cpu_ratio);
+    report_spread(state, "batch_floor_ms", batch_floor);
+    report_spread(state, "batch_ratio", batch_ratio);
+    report_spread(state, "batch_cpu_ratio", batch_cpu_ratio);
 }
 
 // One setting a statement, so that no chain of calls needs breaking across lines.
