@@ -34,6 +34,7 @@ struct Told {
     QAccessible::Role role;
     QString name;
     bool pull_button_enabled;  // when it was told
+    QString texts;             // of a text change: what it removed and inserted
 };
 
 std::vector<Told> told;
@@ -41,10 +42,26 @@ QWidget* pull_button_seen = nullptr;
 
 void record(QAccessibleEvent* event) {
     QAccessibleInterface* accessible = event->accessibleInterface();
+    QString texts;
+    switch (event->type()) {
+        case QAccessible::TextInserted:
+            texts = static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
+            break;
+        case QAccessible::TextRemoved:
+            texts = static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved();
+            break;
+        case QAccessible::TextUpdated: {
+            const auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+            texts = update->textRemoved() + update->textInserted();
+            break;
+        }
+        default:
+            break;
+    }
     told.push_back({event->type(), event->object(), event->child(),
                     accessible != nullptr ? accessible->role() : QAccessible::NoRole,
                     accessible != nullptr ? accessible->text(QAccessible::Name) : QString(),
-                    pull_button_seen != nullptr && pull_button_seen->isEnabled()});
+                    pull_button_seen != nullptr && pull_button_seen->isEnabled(), texts});
 }
 
 // The window shown and active, with Qt's accessibility on and every update
@@ -197,6 +214,42 @@ TEST_F(ScreenReader, FocusOnAnEntryIsToldBeforeItsCaret) {
     EXPECT_EQ(of_entry.front(), QAccessible::Focus);
     EXPECT_NE(std::find(of_entry.begin(), of_entry.end(), QAccessible::TextSelectionChanged),
               of_entry.end());
+}
+
+// What is typed into the key entry reaches assistive technologies as its mask
+// characters, never as itself: a screen reader echoes typed text.
+TEST_F(ScreenReader, NeverHearsTheKeyTyped) {
+    auto& a = show();
+    a.api_key_entry->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(a.api_key_entry, QStringLiteral("zq9x"));
+    QTest::keyClick(a.api_key_entry, Qt::Key_Backspace);
+    a.api_key_entry->setText(QStringLiteral("zq9x-set"));
+    a.api_key_entry->selectAll();
+    QTest::keyClick(a.api_key_entry, Qt::Key_Delete);
+    ASSERT_TRUE(a.api_key_entry->text().isEmpty());
+
+    int changes = 0;
+    for (const auto& t : told) {
+        if (t.object != a.api_key_entry) {
+            continue;
+        }
+        EXPECT_FALSE(t.texts.contains(QLatin1Char('z')) || t.texts.contains(QLatin1Char('q')) ||
+                     t.texts.contains(QLatin1Char('9')) || t.texts.contains(QLatin1Char('x')))
+            << t.texts.toStdString();
+        changes += t.type == QAccessible::TextInserted || t.type == QAccessible::TextRemoved ||
+                   t.type == QAccessible::TextUpdated;
+    }
+    EXPECT_GE(changes, 4) << "the changes themselves are still told";
+
+    // The ticker entry's text is no secret.
+    told.clear();
+    a.ticker_entry->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(a.ticker_entry, QStringLiteral("zq"));
+    const bool typed_told = std::any_of(told.begin(), told.end(), [&](const Told& t) {
+        return t.object == a.ticker_entry && t.type == QAccessible::TextInserted &&
+               t.texts == QStringLiteral("q");
+    });
+    EXPECT_TRUE(typed_told);
 }
 
 // Tab into the list speaks its current entry, not only the list.

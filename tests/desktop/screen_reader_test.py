@@ -379,7 +379,12 @@ def speech_test(tool):
 
 
 def run_speech_checks(say):
-    say.expect(["Sorvelle - Dig into some numbies", "S&P 500 push button"], timeout=30)
+    try:
+        say.expect(["Sorvelle - Dig into some numbies", "S&P 500 push button"], timeout=20)
+    except Failure:
+        # Orca was not listening yet when the window came up: a focus move
+        # there and back is what it hears first then.
+        say.key("Tab", "shift+Tab", expect=["S&P 500 push button"], timeout=30)
     # The panel, by Tab.
     say.key("Tab", expect=["Ticker text"])
     say.type("aapl")
@@ -400,6 +405,14 @@ def run_speech_checks(say):
     say.key("space", expect=[
         "Pull of AAPL ended. Shown: Income statement, Balance sheet, Key metrics, Ratios."])
     say.key("Tab", expect=["API Key password text"])
+    # A key typed is never spoken, not even a character of it.
+    say.type("zq9x")
+    say.key("ctrl+a", "BackSpace", expect=[])
+    for _ in range(8):
+        say.key("shift")
+    typed = [u.strip() for u in say.lines() if u.strip().lower() in ("z", "q", "9", "x")]
+    if typed:
+        raise Failure(f"Orca spoke the typed key: {typed}")
     say.key("Tab", expect=["Save API Key push button"])
 
     # The income statement: the statement on entering, then a move down
@@ -441,6 +454,10 @@ def main():
             skip(f"{program} is not installed")
     if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
         skip("at-spi2-core is not installed")
+    if mode == "speech" and shutil.which("pgrep") and subprocess.run(
+            ["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True).returncode == 0:
+        # Orca runs once per user: the test's would end at once, or end theirs.
+        skip("Orca already runs for this user")
     try:
         import gi  # noqa: F401
         import pyatspi  # noqa: F401
