@@ -158,9 +158,26 @@ def tree_test(tool):
         os.environ["DISPLAY"] = desktop.env["DISPLAY"]
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = desktop.env["DBUS_SESSION_BUS_ADDRESS"]
         import pyatspi  # reads the buses' addresses from the environment
+        name_roles(pyatspi)
         run_tree_checks(pyatspi)
     finally:
         desktop.close()
+
+
+ROLE_NAMES = {}
+
+
+def role_of(obj):
+    """The role's name as at-spi2-core 2.46 gives it; later releases renamed
+    some ("push button" became "button")."""
+    return ROLE_NAMES.get(obj.getRole(), obj.getRoleName())
+
+
+def name_roles(pyatspi):
+    for name in ("push button", "text", "password text", "list", "list item", "table",
+                 "table cell", "table column header", "table row header", "label",
+                 "notification", "alert", "dialog", "filler", "panel", "frame", "window"):
+        ROLE_NAMES[getattr(pyatspi, "ROLE_" + name.upper().replace(" ", "_"))] = name
 
 
 def descendants(obj, skip_roles=("table cell", "table column header", "table row header")):
@@ -168,7 +185,7 @@ def descendants(obj, skip_roles=("table cell", "table column header", "table row
         if child is None:
             continue
         yield child
-        if child.getRoleName() not in skip_roles and child.getRoleName() != "table":
+        if role_of(child) not in skip_roles and role_of(child) != "table":
             yield from descendants(child, skip_roles)
 
 
@@ -193,13 +210,13 @@ def run_tree_checks(pyatspi):
 
     def by(role, name=None, under=None):
         for obj in descendants(under or window):
-            if obj.getRoleName() == role and (name is None or obj.name == name):
+            if role_of(obj) == role and (name is None or obj.name == name):
                 return obj
         return None
 
     def check_controls():
         for obj in descendants(window):
-            role = obj.getRoleName()
+            role = role_of(obj)
             if role in WINDOW_ROLES:
                 raise Failure(f"{role} {obj.name!r} inside the window has a window's role")
             if pyatspi.STATE_FOCUSABLE in states(obj) and role in CONTROL_ROLES | {"filler", "panel"}:
@@ -223,7 +240,7 @@ def run_tree_checks(pyatspi):
             if action.getName(i).lower() == name:
                 action.doAction(i)
                 return
-        raise Failure(f"{obj.getRoleName()} {obj.name!r} has no action {name}")
+        raise Failure(f"{role_of(obj)} {obj.name!r} has no action {name}")
 
     def press(name):
         act(by("push button", name), "press")
@@ -247,7 +264,7 @@ def run_tree_checks(pyatspi):
         raise Failure(f"the pull's end was announced as {summary!r}")
 
     output = window[window.childCount - 1]
-    tables = [obj for obj in output if obj is not None and obj.getRoleName() == "table"]
+    tables = [obj for obj in output if obj is not None and role_of(obj) == "table"]
     names = [t.name for t in tables]
     if names != ["Income statement", "Balance sheet", "Key metrics", "Ratios"]:
         raise Failure(f"the output area holds the tables {names}")
@@ -286,12 +303,12 @@ def run_tree_checks(pyatspi):
 
     def error_box():
         for obj in app:
-            if obj is not None and obj.getRoleName() in ("alert", "dialog") and obj.name == "Error":
+            if obj is not None and role_of(obj) in ("alert", "dialog") and obj.name == "Error":
                 return obj
         return None
 
     box = wait_until("the error box", error_box)
-    texts = [obj.name for obj in descendants(box) if obj.getRoleName() == "label"]
+    texts = [obj.name for obj in descendants(box) if role_of(obj) == "label"]
     if "Failed to fetch data. Please try again." not in texts or not any(
             t.startswith("Income statement of AAPL.") for t in texts):
         raise Failure(f"the error box reads {texts}")
@@ -299,7 +316,7 @@ def run_tree_checks(pyatspi):
     ok.queryAction().doAction(0)
     wait_until("the second pull's end", lambda: notification() == (
         "Pull of AAPL ended. Shown: Balance sheet, Key metrics, Ratios. Failed: Income statement."))
-    tables = [obj for obj in output if obj is not None and obj.getRoleName() == "table"]
+    tables = [obj for obj in output if obj is not None and role_of(obj) == "table"]
     if [t.name for t in tables] != ["Income statement", "Balance sheet", "Key metrics", "Ratios"]:
         raise Failure(f"after a failed income statement the tree holds {[t.name for t in tables]}")
     for table in tables:
