@@ -223,7 +223,7 @@ int main(int argc, char* argv[]) {
         check("Later pull, own time / placing and painting as they come, median (" + name + ")",
               ratio, "x", target, ratio && *ratio <= pull_ratio_target, 3);
         info("  spread of the rounds' ratios", spread("own_ratio", "", 3));
-        info("  own time (wall less the service's delays) / floor, medians",
+        info("  own time (wall less the service's waits) / floor, medians",
              number(counter(b, "own_ms_median"), "ms") + " / " +
                  number(counter(b, "floor_ms_median"), "ms"));
         info("  own time per later pull", spread("own_ms", " ms", 2));
@@ -256,8 +256,12 @@ int main(int argc, char* argv[]) {
     info("  the same, until the list is painted again",
          number(time_ms(entry(micro, "BM_LoadSp500/1")), "ms", 3));
     for (const auto& [label, name] : {
-             std::pair{"Four answers parsed, typical 5x40", "BM_ParseAnswers/0"},
-             std::pair{"Four answers parsed, large 40x120", "BM_ParseAnswers/1"},
+             std::pair{"Four answers parsed by nlohmann::json, typical 5x40", "BM_ParseAnswers/0"},
+             std::pair{"Four answers parsed by nlohmann::json, large 40x120", "BM_ParseAnswers/1"},
+             std::pair{"Four answers read by the program's reader, typical 5x40",
+                       "BM_ReadAnswers/0"},
+             std::pair{"Four answers read by the program's reader, large 40x120",
+                       "BM_ReadAnswers/1"},
              std::pair{"Four tables placed, laid out and painted, typical 5x40",
                        "BM_PlaceTables/0"},
              std::pair{"Four tables placed, laid out and painted, large 40x120",

@@ -11,7 +11,7 @@ scripts/setup.sh test
 # warns falsely with -Wrestrict about short texts joined to strings).
 cmake --fresh -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DSORVELLE_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build-bench --parallel "$(nproc)" --target sorvelle_benchmarks
+cmake --build build-bench --parallel "$(nproc)" --target sorvelle_benchmarks >&2
 
 bench=build-bench/bench
 results=build-bench/bench-results
