@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             parse_answer(std::string_view(reinterpret_cast<const char*>(bytes), size));
         FUZZ_CHECK(!refused);
         FUZZ_CHECK(read == data);
-    } catch (const json::parse_error&) {
+    } catch (const json::exception&) {
         FUZZ_CHECK(refused);
     }
     if (refused) {

@@ -32,7 +32,7 @@ TEST_P(AnswerParse, ReadsWhatTheJsonReaderReads) {
     int expected_error = 0;
     try {
         expected = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
         expected_error = e.id;
     }
     if (expected) {
@@ -44,7 +44,7 @@ TEST_P(AnswerParse, ReadsWhatTheJsonReaderReads) {
         try {
             parse_answer(text);
             ADD_FAILURE() << "read what the JSON reader refuses";
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) {
             EXPECT_EQ(e.id, expected_error);
         }
     }
@@ -70,7 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
                  }
                  return text + "}";
              }()},
-        Body{"AScalar", "  42  "}, Body{"AText", R"("Limit reached")"}, Body{"Empty", ""},
+        Body{"NumbersAtTheirLimits",
+             "[9223372036854775807,-9223372036854775808,18446744073709551616,"
+             "-9223372036854775809,1e308,5e-324,1e-400,-0,-0.0,0.1e1,1E+2]"},
+        Body{"ANumberBeyondADouble", R"([{"none":-9223372031348623157e308}])"},
+        Body{"AByteOrderMark", "\xEF\xBB\xBF[1]"}, Body{"AScalar", "  42  "},
+        Body{"AText", R"("Limit reached")"}, Body{"Empty", ""},
         Body{"CutShort", R"([{"date":"2024-09-28","cash":)"}, Body{"TrailingText", "[] x"},
         Body{"InvalidUtf8", "[\"\xC3\x28\"]"}, Body{"AControlCharacter", "[\"a\x01\"]"},
         Body{"AnHtmlPage", "<html></html>"}),
