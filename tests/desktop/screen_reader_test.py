@@ -349,9 +349,9 @@ class Speech:
         """Presses each of `keys`, then waits until everything of `expect`
         has been spoken since the first press."""
         self.mark = len(self.lines())
-        for key in keys:
-            subprocess.run(["xdotool", "key", "--delay", "150", key], env=self.desktop.env,
-                           check=True)
+        for key in keys:  # "A B": A and B pressed in one go, as a double press
+            subprocess.run(["xdotool", "key", "--delay", "150"] + key.split(),
+                           env=self.desktop.env, check=True)
             time.sleep(0.25)
         return self.expect(expect, forbid, timeout)
 
@@ -450,9 +450,11 @@ def run_speech_checks(say):
     say.key("Down", expect=["costOfRevenue", "210,352,000,000"], forbid=["column header"])
     say.key("Left", expect=["Income statement column header", "costOfRevenue"])
     say.key("Right", expect=["2024-09-28, Income statement column header", "210,352,000,000"])
-    # Where am I: the table's statement, the field, the year and the number.
-    say.key("KP_Enter", expect=["2024-09-28, Income statement", "costOfRevenue",
-                                "210,352,000,000"])
+    # Where am I: the table's statement, the year and the number (Orca 43
+    # adds the field, later releases only a field that changed); pressed
+    # twice, the whole row, which starts with the field.
+    say.key("KP_Enter", expect=["2024-09-28, Income statement", "210,352,000,000"])
+    say.key("KP_Enter KP_Enter", expect=["costOfRevenue", "210,352,000,000"])
 
     # A pull whose income statement fails: the box names the statement, the
     # control that has the focus afterwards is spoken, and the end is heard.
