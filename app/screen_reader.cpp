@@ -137,9 +137,9 @@ Announcer::Announcer(QWidget* window) : QWidget(window) {
     setObjectName(QStringLiteral("announcer"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    // One pixel in the window's corner, drawn by nothing: a widget of no size
-    // is never showing to assistive technologies.
-    setGeometry(0, 0, 1, 1);
+    // A pixel just outside the window: showing it or hiding it repaints
+    // nothing of the window.
+    setGeometry(-1, -1, 1, 1);
     hide();
 }
 
