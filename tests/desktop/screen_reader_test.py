@@ -341,13 +341,17 @@ class Speech:
     def since_mark(self):
         return self.lines()[self.mark:]
 
+    def heard(self):
+        # Orca 43 calls a button a "push button", later releases a "button".
+        return " | ".join(self.since_mark()).replace(" push button", " button")
+
     def key(self, *keys, expect=(), forbid=(), timeout=15.0):
         """Presses each of `keys`, then waits until everything of `expect`
         has been spoken since the first press."""
         self.mark = len(self.lines())
-        for key in keys:
-            subprocess.run(["xdotool", "key", "--delay", "150", key], env=self.desktop.env,
-                           check=True)
+        for key in keys:  # "A B": A and B pressed in one go, as a double press
+            subprocess.run(["xdotool", "key", "--delay", "150"] + key.split(),
+                           env=self.desktop.env, check=True)
             time.sleep(0.25)
         return self.expect(expect, forbid, timeout)
 
@@ -360,7 +364,7 @@ class Speech:
         last_nudge = [time.monotonic()]
 
         def heard():
-            spoken = " | ".join(self.since_mark())
+            spoken = self.heard()
             if all(e in spoken for e in expect):
                 return True
             # Orca writes its log through a buffer of some kilobytes: a key
@@ -375,7 +379,7 @@ class Speech:
         except Failure:
             raise Failure(f"expected {list(expect)}; Orca spoke: {self.since_mark()}")
         time.sleep(0.3)
-        spoken = " | ".join(self.since_mark())
+        spoken = self.heard()
         for f in forbid:
             if f in spoken:
                 raise Failure(f"Orca spoke {f!r}: {self.since_mark()}")
@@ -397,28 +401,28 @@ def speech_test(tool):
 
 def run_speech_checks(say):
     try:
-        say.expect(["Sorvelle - Dig into some numbies", "S&P 500 push button"], timeout=20)
+        say.expect(["Sorvelle - Dig into some numbies", "S&P 500 button"], timeout=20)
     except Failure:
         # Orca was not listening yet when the window came up: a focus move
         # there and back is what it hears first then.
-        say.key("Tab", "shift+Tab", expect=["S&P 500 push button"], timeout=30)
+        say.key("Tab", "shift+Tab", expect=["S&P 500 button"], timeout=30)
     # The panel, by Tab.
     say.key("Tab", expect=["Ticker text"])
     say.type("aapl")
-    say.key("Tab", expect=["Add Ticker to List push button"])
+    say.key("Tab", expect=["Add Ticker to List button"])
     say.key("space", expect=["AAPL added to the list."])
     say.key("shift+Tab", expect=["Ticker text"])
     say.type("msft")
     say.key("Tab", "space", expect=["MSFT added to the list."])
     say.key("Tab", expect=["Tickers", "AAPL"])
     say.key("Down", expect=["MSFT"])
-    say.key("Tab", expect=["Remove from List push button"])
+    say.key("Tab", expect=["Remove from List button"])
     say.key("space", expect=["MSFT removed from the list."])
     # The removal left nothing selected nor current: the list says so, and a
     # move down selects its first entry.
     say.key("shift+Tab", expect=["Tickers", "List with 1 item"])
     say.key("Down", expect=["AAPL"])
-    say.key("Tab", "Tab", expect=["Pull Financial Data push button"])
+    say.key("Tab", "Tab", expect=["Pull Financial Data button"])
     say.key("space", expect=[
         "Pull of AAPL ended. Shown: Income statement, Balance sheet, Key metrics, Ratios."])
     say.key("Tab", expect=["API Key password text"])
@@ -430,7 +434,7 @@ def run_speech_checks(say):
     typed = [u.strip() for u in say.lines() if u.strip().lower() in ("z", "q", "9", "x")]
     if typed:
         raise Failure(f"Orca spoke the typed key: {typed}")
-    say.key("Tab", expect=["Save API Key push button"])
+    say.key("Tab", expect=["Save API Key button"])
 
     # The income statement: the statement on entering, then a move down
     # speaks the field and the number, a move across the year and the number.
@@ -446,16 +450,18 @@ def run_speech_checks(say):
     say.key("Down", expect=["costOfRevenue", "210,352,000,000"], forbid=["column header"])
     say.key("Left", expect=["Income statement column header", "costOfRevenue"])
     say.key("Right", expect=["2024-09-28, Income statement column header", "210,352,000,000"])
-    # Where am I: the table's statement, the field, the year and the number.
-    say.key("KP_Enter", expect=["2024-09-28, Income statement", "costOfRevenue",
-                                "210,352,000,000"])
+    # Where am I: the table's statement, the year and the number (Orca 43
+    # adds the field, later releases only a field that changed); pressed
+    # twice, the whole row, which starts with the field.
+    say.key("KP_Enter", expect=["2024-09-28, Income statement", "210,352,000,000"])
+    say.key("KP_Enter KP_Enter", expect=["costOfRevenue", "210,352,000,000"])
 
     # A pull whose income statement fails: the box names the statement, the
     # control that has the focus afterwards is spoken, and the end is heard.
-    say.key("shift+Tab", "shift+Tab", "shift+Tab", expect=["Pull Financial Data push button"])
+    say.key("shift+Tab", "shift+Tab", "shift+Tab", expect=["Pull Financial Data button"])
     say.key("space", expect=["Failed to fetch data. Please try again.", "Income statement of AAPL."])
     say.key("Return", expect=[
-        "Pull Financial Data push button",
+        "Pull Financial Data button",
         "Pull of AAPL ended. Shown: Balance sheet, Key metrics, Ratios. Failed: Income statement."])
     print("speech: ok")
 
