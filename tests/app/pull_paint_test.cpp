@@ -117,11 +117,10 @@ public:
         return n;
     }
 
-    // Paints of the panel beyond `spared`, in its own coordinates.
-    int panel_paints(const QRect& spared) const {
+    int panel_paints() const {
         int n = 0;
         for (const Paint& paint : paints) {
-            n += paint.panel && !spared.contains(paint.rect) ? 1 : 0;
+            n += paint.panel ? 1 : 0;
         }
         return n;
     }
@@ -218,14 +217,8 @@ TEST_P(PullPaints, EachTableIsPaintedAsItArrivesAndTheTablesAboveItAreLeftAlone)
         for (int table = 1; table <= 4; ++table) {
             EXPECT_LE(log.cell_paints_of(table), 2) << "table " << table << "\n" << log.trace();
         }
-        // Once greyed out, once back. The announcer, a pixel in the window's
-        // corner that shows as the pull ends so that screen readers hear it,
-        // has what lies under it painted then.
-        const QWidget* announcer = app->root->findChild<QWidget*>(QStringLiteral("announcer"));
-        ASSERT_NE(announcer, nullptr);
-        const QRect under_announcer(panel->mapFrom(app->root.get(), announcer->pos()),
-                                    announcer->size());
-        EXPECT_LE(log.panel_paints(under_announcer), 2) << log.trace();
+        // Once greyed out, once back.
+        EXPECT_LE(log.panel_paints(), 2) << log.trace();
     }
 }
 
