@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QMargins>
+#include <QSignalBlocker>
 #include <optional>
 
 #include "statements/cut_text_tips.h"
@@ -63,22 +64,22 @@ void StatementTableView::set_column_widths() {
         room = contentsRect().width() - margins.left() - margins.right();
     }
     const std::vector<int> widths = fit_columns(needs, room);
-    // QTableView repaints resized columns from a timer, which runs after the
-    // paint that a new or resized view has coming anyway and so paints the
-    // view twice; the columns that this changes are repainted with that paint
-    // instead. A column that the user resizes still goes QTableView's way.
-    disconnect(horizontalHeader(), SIGNAL(sectionResized(int, int, int)), this,
-               SLOT(columnResized(int, int, int)));
+    // QTableView repaints resized columns from a timer that the heading's
+    // signal starts, which runs after the paint that a new or resized view
+    // has coming anyway and so paints the view twice; the columns that this
+    // changes are repainted with that paint instead. A column that the user
+    // resizes still goes QTableView's way.
     bool changed = false;
-    for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
-        const int width = widths[static_cast<std::size_t>(column)];
-        if (columnWidth(column) != width) {
-            setColumnWidth(column, width);
-            changed = true;
+    {
+        const QSignalBlocker quiet(horizontalHeader());
+        for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
+            const int width = widths[static_cast<std::size_t>(column)];
+            if (columnWidth(column) != width) {
+                setColumnWidth(column, width);
+                changed = true;
+            }
         }
     }
-    connect(horizontalHeader(), SIGNAL(sectionResized(int, int, int)), this,
-            SLOT(columnResized(int, int, int)));
     if (changed) {
         updateGeometries();
         viewport()->update();
