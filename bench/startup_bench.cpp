@@ -193,9 +193,16 @@ int main(int argc, char* argv[]) {
         }
         std::vector<Sample> app;
         std::vector<Sample> floor;
+        // Each goes first in every other round, so that whatever the start
+        // before leaves behind weighs on both alike.
         for (int i = 0; i < runs; ++i) {
-            app.push_back(run_once(SORVELLE_PROBE));
-            floor.push_back(run_once(SORVELLE_FLOOR_PROBE));
+            if (i % 2 == 0) {
+                app.push_back(run_once(SORVELLE_PROBE));
+                floor.push_back(run_once(SORVELLE_FLOOR_PROBE));
+            } else {
+                floor.push_back(run_once(SORVELLE_FLOOR_PROBE));
+                app.push_back(run_once(SORVELLE_PROBE));
+            }
         }
         nlohmann::ordered_json rounds = nlohmann::ordered_json::array();
         for (int i = 0; i < runs; ++i) {
