@@ -17,7 +17,7 @@ class QWidget;
 namespace sorvelle {
 
 class MessageBoxes;
-class PullLock;
+class PullInputGuard;
 class StatementService;
 struct StatementKind;
 enum class BoxKind;
@@ -91,7 +91,7 @@ private:
 
     AppEnvironment env;
     std::unique_ptr<StatementService> statements;  // the service for every pull of the run
-    std::unique_ptr<PullLock> pull_lock;           // keeps the window still while a pull runs
+    std::unique_ptr<PullInputGuard> pull_guard;    // keeps input away while a pull runs
 };
 
 }  // namespace sorvelle

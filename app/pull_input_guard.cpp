@@ -1,0 +1,182 @@
+#include "app/pull_input_guard.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace sorvelle {
+
+namespace {
+
+// What the window system delivers as user input; the close is not among them.
+bool is_user_input(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::NonClientAreaMouseMove:
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::TabletEnterProximity:
+        case QEvent::TabletLeaveProximity:
+        case QEvent::NativeGesture:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+        case QEvent::ContextMenu:
+        case QEvent::EnterWhatsThisMode:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool is_button_press(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+           type == QEvent::NonClientAreaMouseButtonPress ||
+           type == QEvent::NonClientAreaMouseButtonDblClick;
+}
+
+bool is_button_release(QEvent::Type type) {
+    return type == QEvent::MouseButtonRelease || type == QEvent::NonClientAreaMouseButtonRelease;
+}
+
+}  // namespace
+
+PullInputGuard::PullInputGuard(QWidget* window, QWidget* input_panel)
+    : window(window), input_panel(input_panel) {}
+
+PullInputGuard::~PullInputGuard() {
+    watch(false);
+}
+
+PullInputGuard::Pull::Pull(PullInputGuard& guard) : guard(guard) {
+    guard.begin();
+}
+
+PullInputGuard::Pull::~Pull() {
+    guard.end();
+}
+
+void PullInputGuard::begin() {
+    closed = false;
+    during_pull = true;
+    focus_before = window->focusWidget();
+    input_panel->setEnabled(false);
+    watch(true);
+}
+
+void PullInputGuard::end() {
+    if (!closed) {
+        // Still the pull's: what reached the window system until now.
+        QGuiApplication::sync();
+    }
+    during_pull = false;
+    input_panel->setEnabled(true);
+    if (!closed && focus_before != nullptr && focus_before->isEnabled()) {
+        focus_before->setFocus(Qt::OtherFocusReason);
+    }
+    focus_before = nullptr;
+    watch(!keys_down.isEmpty() || !buttons_down.isEmpty());
+}
+
+void PullInputGuard::watch(bool on) {
+    if (on != watching) {
+        watching = on;
+        if (on) {
+            QCoreApplication::instance()->installEventFilter(this);
+        } else {
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+    }
+}
+
+void PullInputGuard::run_events_and_throw_if_closed() {
+    throw_if_closed();
+    QCoreApplication::processEvents();
+    throw_if_closed();
+}
+
+void PullInputGuard::fetch_events_and_throw_if_closed() {
+    throw_if_closed();
+    QGuiApplication::sync();
+    throw_if_closed();
+}
+
+void PullInputGuard::throw_if_closed() const {
+    if (closed) {
+        throw PullAbandoned{};
+    }
+}
+
+bool PullInputGuard::in_window(QObject* target) const {
+    if (auto* handle = qobject_cast<QWindow*>(target)) {
+        return handle == window->windowHandle();
+    }
+    auto* widget = qobject_cast<QWidget*>(target);
+    return widget != nullptr && widget->window() == window;
+}
+
+bool PullInputGuard::discard(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool press = type == QEvent::KeyPress;
+        const bool repeat = key->isAutoRepeat();
+        const bool was_down = keys_down.contains(key->key());
+        if (!repeat) {
+            // Its release, or a press anew after a release that went elsewhere.
+            keys_down.remove(key->key());
+        }
+        if (during_pull && press) {
+            keys_down.insert(key->key());
+        }
+        return during_pull || (was_down && (repeat || !press));
+    }
+    if (is_button_press(type) || is_button_release(type)) {
+        const int button = static_cast<const QMouseEvent*>(event)->button();
+        const bool was_down = buttons_down.remove(button);
+        if (during_pull && is_button_press(type)) {
+            buttons_down.insert(button);
+        }
+        return during_pull || (was_down && is_button_release(type));
+    }
+    return during_pull;
+}
+
+bool PullInputGuard::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Close && watched == window) {
+        closed = true;
+        return false;
+    }
+    if (!event->spontaneous() || !is_user_input(type) || !in_window(watched)) {
+        return false;
+    }
+    const bool discarded = discard(event);
+    if (!during_pull && keys_down.isEmpty() && buttons_down.isEmpty()) {
+        watch(false);
+    }
+    return discarded;
+}
+
+}  // namespace sorvelle
