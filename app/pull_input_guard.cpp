@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -50,16 +49,6 @@ bool is_user_input(QEvent::Type type) {
     }
 }
 
-bool is_button_press(QEvent::Type type) {
-    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
-           type == QEvent::NonClientAreaMouseButtonPress ||
-           type == QEvent::NonClientAreaMouseButtonDblClick;
-}
-
-bool is_button_release(QEvent::Type type) {
-    return type == QEvent::MouseButtonRelease || type == QEvent::NonClientAreaMouseButtonRelease;
-}
-
 }  // namespace
 
 PullInputGuard::PullInputGuard(QWidget* window, QWidget* input_panel)
@@ -96,7 +85,7 @@ void PullInputGuard::end() {
         focus_before->setFocus(Qt::OtherFocusReason);
     }
     focus_before = nullptr;
-    watch(!keys_down.isEmpty() || !buttons_down.isEmpty());
+    watch(!keys_down.isEmpty());
 }
 
 void PullInputGuard::watch(bool on) {
@@ -152,14 +141,6 @@ bool PullInputGuard::discard(QEvent* event) {
         }
         return during_pull || (was_down && (repeat || !press));
     }
-    if (is_button_press(type) || is_button_release(type)) {
-        const int button = static_cast<const QMouseEvent*>(event)->button();
-        const bool was_down = buttons_down.remove(button);
-        if (during_pull && is_button_press(type)) {
-            buttons_down.insert(button);
-        }
-        return during_pull || (was_down && is_button_release(type));
-    }
     return during_pull;
 }
 
@@ -173,7 +154,7 @@ bool PullInputGuard::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     const bool discarded = discard(event);
-    if (!during_pull && keys_down.isEmpty() && buttons_down.isEmpty()) {
+    if (!during_pull && keys_down.isEmpty()) {
         watch(false);
     }
     return discarded;

@@ -19,12 +19,12 @@ struct PullAbandoned {};
 //
 // From a pull's start to its end, input that the window system delivers to
 // the window is discarded, never held back or replayed, and so is the rest
-// of each key or mouse button pressed meanwhile: its repeats and its release,
-// after the end too, until it is released or pressed anew. The end is when
-// the input panel takes input again; input that the window system has handed
-// to the program by then belongs to the pull (on X11 the program first
-// fetches all that the X server has made). Once the window has been closed,
-// the pull's next check throws PullAbandoned.
+// of each key pressed meanwhile: its repeats and its release, after the end
+// too, until it is released or pressed anew. The end is when the input panel
+// takes input again; what the window system has handed to the program by
+// then belongs to the pull (on X11 the program first fetches all that the X
+// server has made). Once the window has been closed, the pull's next check
+// throws PullAbandoned.
 //
 // During the pull the input panel is disabled, so that no press, click or
 // text reaches it by any means and screen readers announce it unavailable;
@@ -80,7 +80,6 @@ private:
     QPointer<QWidget> focus_before;
     // Pressed during a pull and not yet released.
     QSet<int> keys_down;
-    QSet<int> buttons_down;
 };
 
 }  // namespace sorvelle
