@@ -12,6 +12,7 @@
 
 #include "app/message_boxes.h"
 #include "app/pull_input_guard.h"
+#include "app/screen_reader.h"
 #include "app/ticker_list.h"
 #include "app/window_layout.h"
 #include "statements/statement_service.h"
@@ -39,6 +40,7 @@ FinancialAnalysisApp::FinancialAnalysisApp(AppEnvironment environment)
           client_options(env, [this] { pull_guard->run_events_and_throw_if_closed(); }))) {
     root = std::make_unique<QWidget>();
     frame_main_window(root.get());
+    announcer = new Announcer(root.get());
     tickers.clear();
     api_key = get_api_key();
     create_input_section();
@@ -82,6 +84,7 @@ void FinancialAnalysisApp::add_ticker() {
     if (can_add_ticker(tickers, candidate)) {
         tickers.append(candidate);
         ticker_listbox->addItem(candidate);
+        announcer->announce(candidate + QStringLiteral(" added to the list."));
     } else {
         show_box(BoxKind::warning,
                  QStringLiteral("Invalid or duplicate ticker, or maximum tickers reached."));
@@ -95,13 +98,14 @@ void FinancialAnalysisApp::remove_ticker() {
         show_box(BoxKind::warning, QStringLiteral("No ticker selected to remove."));
         return;
     }
-    const QString symbol = symbol_of_entry(selected.front()->text());
+    const QString entry = selected.front()->text();
     std::unique_ptr<QListWidgetItem> removed(
         ticker_listbox->takeItem(ticker_listbox->row(selected.front())));
-    tickers.removeOne(symbol);
+    tickers.removeOne(symbol_of_entry(entry));
     // The list box would select the entry that moved up into the removed one's
     // place, and the next press would remove or pull a company never chosen.
     ticker_listbox->selectionModel()->clear();
+    announcer->announce(entry + QStringLiteral(" removed from the list."));
 }
 
 void FinancialAnalysisApp::run_guarded(const char* action,

@@ -6,16 +6,19 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
-class QFrame;
+#include "statements/pull_summary.h"
+
 class QLineEdit;
 class QListWidget;
 class QWidget;
 
 namespace sorvelle {
 
+class Announcer;
 class MessageBoxes;
 class PullInputGuard;
 class StatementService;
@@ -79,7 +82,7 @@ public:
     QLineEdit* ticker_entry = nullptr;
     QListWidget* ticker_listbox = nullptr;
     QLineEdit* api_key_entry = nullptr;
-    QFrame* output_frame = nullptr;
+    QWidget* output_frame = nullptr;
 
 private:
     // `text` as one line that holds neither the key in force nor one typed but
@@ -90,6 +93,8 @@ private:
     void display_statement(const StatementKind& kind, const nlohmann::ordered_json& data);
 
     AppEnvironment env;
+    Announcer* announcer = nullptr;                // what an action changed, for screen readers
+    PullOutcomes pull_outcomes;                    // of the pull under way
     std::unique_ptr<StatementService> statements;  // the service for every pull of the run
     std::unique_ptr<PullInputGuard> pull_guard;    // keeps input away while a pull runs
 };

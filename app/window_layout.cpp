@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "app/screen_reader.h"
 #include "build_config.h"
 
 namespace sorvelle {
@@ -26,14 +26,14 @@ namespace {
 // The output area asks for 950 x 800 pixels while it is empty; once a table
 // is placed it takes the size that its tables need. It is a request, not a
 // minimum: the window keeps the size it was given.
-class OutputArea final : public QFrame {
+class OutputArea final : public QWidget {
 public:
-    using QFrame::QFrame;
+    using QWidget::QWidget;
     QSize sizeHint() const override {
         if (layout() == nullptr || layout()->isEmpty()) {
             return {950, 800};
         }
-        return QFrame::sizeHint();
+        return QWidget::sizeHint();
     }
 };
 
@@ -81,7 +81,7 @@ InputPanel build_input_panel(QWidget* root) {
     root_grid->setColumnStretch(2, 1);
     root_grid->setRowStretch(1, 1);
 
-    auto* input_frame = new QFrame(root);
+    auto* input_frame = new QWidget(root);
     input_frame->setObjectName(QStringLiteral("input_frame"));
     root_grid->addWidget(input_frame, 0, 0, Qt::AlignHCenter);
 
@@ -102,7 +102,7 @@ InputPanel build_input_panel(QWidget* root) {
     panel.sp500_button = make_button("S&P 500");
     place(panel.sp500_button, 1, 0, 1, 10, 5);
 
-    panel.ticker_entry = new QLineEdit;
+    panel.ticker_entry = new LineEntry;
     panel.ticker_entry->setObjectName(QStringLiteral("ticker_entry"));
     panel.ticker_entry->setAccessibleName(QStringLiteral("Ticker"));
     panel.ticker_entry->setFixedWidth(entry_width(panel.ticker_entry, 15));
@@ -114,6 +114,7 @@ InputPanel build_input_panel(QWidget* root) {
     panel.ticker_listbox->setObjectName(QStringLiteral("ticker_listbox"));
     panel.ticker_listbox->setAccessibleName(QStringLiteral("Tickers"));
     panel.ticker_listbox->setSelectionMode(QAbstractItemView::SingleSelection);
+    report_current_item_on_focus(panel.ticker_listbox);
     const QFontMetrics metrics(panel.ticker_listbox->font());
     const int frame = 2 * panel.ticker_listbox->frameWidth();
     panel.ticker_listbox->setFixedSize(text_width(panel.ticker_listbox, 50) + frame,
@@ -129,7 +130,7 @@ InputPanel build_input_panel(QWidget* root) {
                                      .arg(QString::fromUtf8(build_config::service_site)));
     place(key_label, 5, 0, 1, 10, 5);
 
-    panel.api_key_entry = new QLineEdit;
+    panel.api_key_entry = new LineEntry;
     panel.api_key_entry->setObjectName(QStringLiteral("api_key_entry"));
     panel.api_key_entry->setAccessibleName(QStringLiteral("API Key"));
     panel.api_key_entry->setEchoMode(QLineEdit::Password);
@@ -141,7 +142,7 @@ InputPanel build_input_panel(QWidget* root) {
     return panel;
 }
 
-QFrame* build_output_area(QWidget* root) {
+QWidget* build_output_area(QWidget* root) {
     auto* output = new OutputArea(root);
     output->setObjectName(QStringLiteral("output_frame"));
     auto* grid = new QGridLayout(output);

@@ -1,6 +1,5 @@
 #pragma once
 
-class QFrame;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -29,6 +28,6 @@ void frame_main_window(QWidget* root);
 InputPanel build_input_panel(QWidget* root);
 
 // Builds the empty output area in the main window's second column.
-QFrame* build_output_area(QWidget* root);
+QWidget* build_output_area(QWidget* root);
 
 }  // namespace sorvelle

@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFrame>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QWidget>

@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
-#include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QWidget>

@@ -3,6 +3,7 @@
 
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
+#include "app/screen_reader.h"
 #include "index_list/constituents.h"
 #include "util/secret_text.h"
 #include "util/text.h"
@@ -26,6 +27,7 @@ void FinancialAnalysisApp::load_sp500_tickers() {
                  QStringLiteral("An error occurred while loading S&P 500 companies: ") +
                      QString::fromStdString(redacted_line(e.what(), api_key)));
     }
+    announcer->announce(QStringLiteral("%1 companies listed.").arg(ticker_listbox->count()));
 }
 
 }  // namespace sorvelle

@@ -1,10 +1,11 @@
-#include <QFrame>
 #include <QGridLayout>
+#include <QLayoutItem>
 #include <QWidget>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "app/financial_analysis_app.h"
+#include "app/screen_reader.h"
 #include "statements/number_format.h"
 #include "statements/statement_kinds.h"
 #include "statements/statement_table.h"
@@ -15,20 +16,84 @@ namespace sorvelle {
 
 namespace {
 
-// Destroys the tables of any earlier pull.
-void empty_output_area(QFrame* output_frame) {
+// The room in the grid of the tables that a newer one covers: the covered
+// tables are gone, out of reach of Tab and of assistive technologies, while
+// their cell keeps the size they gave it, so the newer table in front is laid
+// out as if they still lay behind it.
+class CoveredRoom final : public QLayoutItem {
+public:
+    void take_in(const QLayoutItem& item) {
+        hint = hint.expandedTo(item.sizeHint());
+        minimum = minimum.expandedTo(item.minimumSize());
+        maximum = maximum.expandedTo(item.maximumSize());
+        directions |= item.expandingDirections();
+    }
+    QSize sizeHint() const override { return hint; }
+    QSize minimumSize() const override { return minimum; }
+    QSize maximumSize() const override { return maximum; }
+    Qt::Orientations expandingDirections() const override { return directions; }
+    void setGeometry(const QRect& rect) override { area = rect; }
+    QRect geometry() const override { return area; }
+    bool isEmpty() const override { return false; }
+
+private:
+    QSize hint{0, 0};
+    QSize minimum{0, 0};
+    QSize maximum{0, 0};
+    Qt::Orientations directions;
+    QRect area;
+};
+
+QGridLayout* grid_of(QWidget* output_frame) {
+    return static_cast<QGridLayout*>(output_frame->layout());
+}
+
+// Destroys the tables of any earlier pull, and the room of those covered.
+void empty_output_area(QWidget* output_frame) {
     const auto children = output_frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* child : children) {
         std::unique_ptr<QWidget> doomed(child);
     }
+    QGridLayout* grid = grid_of(output_frame);
+    while (grid->count() > 0) {
+        std::unique_ptr<QLayoutItem> room(grid->takeAt(0));
+    }
 }
 
-// The table goes into column 0 of its row, filling the cell; a newer table in
-// an occupied row lies in front of the older one.
-void place_table(QFrame* output_frame, const StatementTable& table, int row) {
-    auto* view = new StatementTableView(new StatementTableModel(table), output_frame);
-    view->setAccessibleName(QString::fromStdString(table.heading));
-    static_cast<QGridLayout*>(output_frame->layout())->addWidget(view, row, 0);
+// What `row` of the grid holds goes, and only its room stays.
+void cover_row(QGridLayout* grid, int row) {
+    auto room = std::make_unique<CoveredRoom>();
+    bool covered = false;
+    for (int i = grid->count() - 1; i >= 0; --i) {
+        int item_row = 0;
+        int column = 0;
+        int rows = 0;
+        int columns = 0;
+        grid->getItemPosition(i, &item_row, &column, &rows, &columns);
+        if (item_row != row) {
+            continue;
+        }
+        std::unique_ptr<QLayoutItem> item(grid->takeAt(i));
+        room->take_in(*item);
+        std::unique_ptr<QWidget> table(item->widget());
+        covered = true;
+    }
+    if (covered) {
+        grid->addItem(room.release(), row, 0);
+    }
+}
+
+// The table goes into column 0 of its row, filling the cell, in front of what
+// the row held.
+void place_table(QWidget* output_frame, const StatementTable& table, const StatementKind& kind) {
+    QGridLayout* grid = grid_of(output_frame);
+    cover_row(grid, kind.row);
+    auto* model = new StatementTableModel(table);
+    model->set_statement_name(QString::fromUtf8(kind.name));
+    auto* view = new StatementTableView(model, output_frame);
+    view->setAccessibleName(QString::fromUtf8(kind.name));
+    report_current_item_on_focus(view);
+    grid->addWidget(view, kind.row, 0);
     view->show();
     view->raise();
 }
@@ -56,7 +121,7 @@ void FinancialAnalysisApp::display_statement(const StatementKind& kind,
     if (kind.empties_output_area) {
         empty_output_area(output_frame);
     }
-    place_table(output_frame, build_statement_table(data, kind.heading, kind.format), kind.row);
+    place_table(output_frame, build_statement_table(data, kind.heading, kind.format), kind);
 }
 
 std::string FinancialAnalysisApp::format_number(const nlohmann::ordered_json& value) {

@@ -12,6 +12,7 @@ class FinancialAnalysisApp;
 
 // Everything in which the four statement kinds differ; one logic serves them all.
 struct StatementKind {
+    const char* name;          // what the statement is, in words: "Income statement"
     const char* path_segment;  // of the request address
     const char* empty_text;    // shown in an information box for an empty answer
     const char* heading;       // heads the table's "Field" column

@@ -8,7 +8,9 @@
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
 #include "app/pull_input_guard.h"
+#include "app/screen_reader.h"
 #include "app/ticker_list.h"
+#include "statements/pull_summary.h"
 #include "statements/statement_answer.h"
 #include "statements/statement_kinds.h"
 #include "statements/statement_service.h"
@@ -37,14 +39,23 @@ void FinancialAnalysisApp::pull_financials() {
         return;
     }
     const std::string ticker = symbol_of_entry(selected.front()->text()).toStdString();
-    const PullInputGuard::Pull guarded(*pull_guard);
-    try {
-        fetch_financial_data(ticker);
-        fetch_balance_sheet_data(ticker);
-        fetch_key_metrics_data(ticker);
-        fetch_ratios_data(ticker);
-    } catch (const PullAbandoned&) {
-        // The window was closed during the pull; the event loop ends next.
+    pull_outcomes = {};
+    bool ended = false;
+    {
+        const PullInputGuard::Pull guarded(*pull_guard);
+        try {
+            fetch_financial_data(ticker);
+            fetch_balance_sheet_data(ticker);
+            fetch_key_metrics_data(ticker);
+            fetch_ratios_data(ticker);
+            ended = true;
+        } catch (const PullAbandoned&) {
+            // The window was closed during the pull; the event loop ends next.
+        }
+    }
+    // Once the panel takes input again, so that its change doesn't cut it short.
+    if (ended) {
+        announcer->announce(QString::fromStdString(pull_summary(ticker, pull_outcomes)));
     }
 }
 
@@ -83,7 +94,8 @@ void FinancialAnalysisApp::fetch_statement(const StatementKind& kind, const std:
                 // the service's own words say which it is.
                 box = Box{
                     BoxKind::error, QStringLiteral("Failed to fetch data. Please try again."),
-                    QString::fromStdString(refusal_reason(answer.status, answer.body, api_key))};
+                    QString::fromStdString(statement_of(kind, ticker) + '\n' +
+                                           refusal_reason(answer.status, answer.body, api_key))};
             } else {
                 const auto value = nlohmann::ordered_json::parse(answer.body);
                 if (is_empty_answer(value)) {
@@ -96,9 +108,14 @@ void FinancialAnalysisApp::fetch_statement(const StatementKind& kind, const std:
             box = Box{BoxKind::error,
                       QStringLiteral("An error occurred: ") +
                           QString::fromStdString(redacted_line(e.what(), api_key)),
-                      {}};
+                      QString::fromStdString(statement_of(kind, ticker))};
         }
     }
+    PullOutcome outcome = PullOutcome::shown;
+    if (box) {
+        outcome = box->kind == BoxKind::info ? PullOutcome::no_data : PullOutcome::failed;
+    }
+    pull_outcomes[static_cast<std::size_t>(&kind - statement_kinds.data())] = outcome;
     if (box) {
         show_box(box->kind, box->text, box->informative);
     }

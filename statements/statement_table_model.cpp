@@ -54,13 +54,27 @@ QVariant StatementTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant StatementTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= headings.size()) {
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
         return {};
     }
-    if (role == Qt::DisplayRole) {
-        return headings[section];
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= headings.size()) {
+            return {};
+        }
+        if (role == Qt::DisplayRole || statement_name.isEmpty()) {
+            return headings[section];
+        }
+        return section == 0 ? statement_name
+                            : headings[section] + QStringLiteral(", ") + statement_name;
     }
-    return {};
+    // A row is headed by its field's name: the view shows no row headings, but
+    // assistive technologies give each cell its row's heading with its column's.
+    return section >= 0 && section < rowCount() ? QVariant(cell_text(section, 0)) : QVariant();
+}
+
+void StatementTableModel::set_statement_name(const QString& name) {
+    statement_name = name;
+    emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(headings.size()) - 1);
 }
 
 const QString& StatementTableModel::heading(int column) const {

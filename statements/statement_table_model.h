@@ -23,6 +23,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+    // What the table is to a screen reader ("Income statement"): its first
+    // column's heading, and with each period's heading, so that a reader
+    // asked where a cell is names the statement, the field and the period.
+    void set_statement_name(const QString& name);
+
     // A column's heading and a cell's text, or an empty text outside the
     // table; no QVariant per cell when a view measures thousands of them.
     const QString& heading(int column) const;
@@ -31,6 +36,7 @@ public:
 private:
     QStringList headings;
     std::vector<QStringList> cells;
+    QString statement_name;
 };
 
 }  // namespace sorvelle

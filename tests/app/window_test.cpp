@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFrame>
 #include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -9,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QWidget>
 #include <stdexcept>
 #include <string>
 
@@ -51,7 +51,7 @@ TEST_F(Window, OpensWithTitleSizeAndAnEmptyState) {
 
 TEST_F(Window, InputPanelFollowsTheGrid) {
     auto& a = make_app();
-    auto* panel = a.root->findChild<QFrame*>(QStringLiteral("input_frame"));
+    auto* panel = a.root->findChild<QWidget*>(QStringLiteral("input_frame"));
     ASSERT_NE(panel, nullptr);
     auto* grid = qobject_cast<QGridLayout*>(panel->layout());
     ASSERT_NE(grid, nullptr);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <QFrame>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

@@ -31,7 +31,8 @@ protected:
                 int r = 0, c = 0, rs = 0, cs = 0;
                 grid->getItemPosition(grid->indexOf(view), &r, &c, &rs, &cs);
                 if (r == row) {
-                    front = view->accessibleName();  // later children lie in front
+                    // later children lie in front
+                    front = view->model()->headerData(0, Qt::Horizontal).toString();
                 }
             }
             out.append(front);

@@ -49,10 +49,11 @@ protected:
             boxes.shown.clear();
             click(*app, "Pull Financial Data");
             ASSERT_EQ(boxes.shown.size(), 4u);
-            for (const auto& box : boxes.shown) {
+            for (std::size_t i = 0; i < boxes.shown.size(); ++i) {
+                const auto& box = boxes.shown[i];
                 EXPECT_EQ(box.kind, BoxKind::error);
                 check(box.text);
-                EXPECT_TRUE(box.informative.isEmpty());
+                EXPECT_EQ(box.informative, statement_line(i, QStringLiteral("AAPL")));
                 expect_no_key(box.text, kKey, "an error box");
             }
         }

@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QFrame>
 #include <QHeaderView>
 #include <QTableView>
+#include <QWidget>
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -168,11 +168,13 @@ TEST_P(RecordedRefusal, GivesFourBoxesWithTheServicesReason) {
     start(refusal.key);
     pull();
     ASSERT_EQ(boxes.shown.size(), 4u);
-    for (const auto& box : boxes.shown) {
+    for (std::size_t i = 0; i < boxes.shown.size(); ++i) {
+        const auto& box = boxes.shown[i];
         EXPECT_EQ(box.kind, BoxKind::error);
         EXPECT_EQ(box.title, QStringLiteral("Error"));
         EXPECT_EQ(box.text, kFailed);
-        EXPECT_EQ(box.informative, QString::fromUtf8(refusal.informative));
+        EXPECT_EQ(box.informative, statement_line(i, QStringLiteral("AAPL")) + QLatin1Char('\n') +
+                                       QString::fromUtf8(refusal.informative));
         expect_no_key(box.informative, refusal.key, "the reason");
     }
     EXPECT_TRUE(tables().empty());

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
+#include <QWidget>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -85,13 +85,17 @@ class Tables : public AppFixture {
 protected:
     QGridLayout* grid() { return qobject_cast<QGridLayout*>(app->output_frame->layout()); }
 
-    // The tables in the output area's grid, in the order they were placed.
+    // The tables in the output area's grid, in the order they were placed;
+    // the room kept for covered tables is no table.
     std::vector<Placed> placed() {
         std::vector<Placed> out;
         for (int i = 0; i < grid()->count(); ++i) {
             int row = 0, column = 0, row_span = 0, column_span = 0;
             grid()->getItemPosition(i, &row, &column, &row_span, &column_span);
             auto* item = grid()->itemAt(i);
+            if (item->widget() == nullptr) {
+                continue;
+            }
             EXPECT_EQ(column, 0);
             EXPECT_EQ(row_span, 1);
             EXPECT_EQ(column_span, 1);
@@ -144,7 +148,7 @@ TEST_F(Tables, FourAnswersStandOneUnderTheOther) {
         const auto* view = tables[static_cast<std::size_t>(kind)].view;
         EXPECT_EQ(tables[static_cast<std::size_t>(kind)].row, kind);
         EXPECT_EQ(view->parentWidget(), app->output_frame);
-        EXPECT_EQ(view->accessibleName(), QString::fromUtf8(statement_kinds[kind].heading));
+        EXPECT_EQ(view->accessibleName(), QString::fromUtf8(statement_kinds[kind].name));
         EXPECT_TRUE(view->verticalHeader()->isHidden());
         EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -288,34 +292,49 @@ TEST_F(Tables, OtherKindsPlaceNothingForAnAnswerTheyCannotShow) {
     EXPECT_EQ(placed().size(), 4u);
 }
 
-TEST_F(Tables, NewerTablesLieInFrontOfTheOlderOnes) {
+// A later pull whose income statement failed: its tables take the places of
+// the earlier ones, which are gone, where and as large as those were drawn.
+TEST_F(Tables, NewerTablesTakeThePlacesOfTheOlderOnes) {
     make_app();
+    app->root->show();
     pull_all();
-    // A later pull whose income statement failed: the old tables stay.
+    app->output_frame->layout()->activate();
+    const auto older = placed();
+    ASSERT_EQ(older.size(), 4u);
+    std::vector<QPointer<QTableView>> covered;
+    std::vector<QRect> drawn;
+    for (const auto& table : older) {
+        covered.emplace_back(table.view);
+        drawn.push_back(table.view->geometry());
+    }
+
+    // One year against the three before: smaller tables than those they cover.
     const json newer = json::parse(R"([{"date":"2024-09-28","cash":1}])");
     app->display_balance_sheet_data(newer);
     app->display_key_metrics_data(newer);
     app->display_ratios_data(newer);
+    app->output_frame->layout()->activate();
 
     const auto tables = placed();
-    ASSERT_EQ(tables.size(), 7u);
+    ASSERT_EQ(tables.size(), 4u);
+    EXPECT_EQ(tables[0].view, older[0].view) << "the income statement stays";
+    EXPECT_EQ(app->output_frame->findChildren<QTableView*>().size(), 4);
     for (int row = 1; row <= 3; ++row) {
-        const auto& old_table = tables[static_cast<std::size_t>(row)];
-        const auto& new_table = tables[static_cast<std::size_t>(row + 3)];
-        EXPECT_EQ(old_table.row, row);
-        EXPECT_EQ(new_table.row, row);
-        EXPECT_EQ(texts_of(new_table.view)[0][1], QStringLiteral("2024-09-28"));
+        const auto index = static_cast<std::size_t>(row);
+        EXPECT_TRUE(covered[index].isNull()) << "row " << row;
+        const auto& table = tables[index];
+        EXPECT_EQ(table.row, row);
+        EXPECT_EQ(texts_of(table.view)[0][1], QStringLiteral("2024-09-28"));
+        EXPECT_EQ(table.view->geometry(), drawn[index]) << "row " << row;
+        auto* hit = app->output_frame->childAt(table.view->geometry().center());
+        ASSERT_NE(hit, nullptr);
+        EXPECT_TRUE(hit == table.view || table.view->isAncestorOf(hit)) << "row " << row;
     }
 
-    app->root->show();
-    app->output_frame->layout()->activate();
-    for (int row = 1; row <= 3; ++row) {
-        const auto* new_view = tables[static_cast<std::size_t>(row + 3)].view;
-        const QPoint inside = new_view->geometry().center();
-        auto* hit = app->output_frame->childAt(inside);
-        ASSERT_NE(hit, nullptr);
-        EXPECT_TRUE(hit == new_view || new_view->isAncestorOf(hit)) << "row " << row;
-    }
+    // The next income statement empties the area, the room of covered tables too.
+    app->display_financial_data(newer);
+    EXPECT_EQ(grid()->count(), 1);
+    EXPECT_EQ(placed().size(), 1u);
 }
 
 TEST_F(Tables, ShowTextsThatAreNotValidUtf8) {

@@ -195,10 +195,17 @@ TEST_P(FailedStatus, GivesFourErrorBoxesOneAfterTheOther) {
     service.answer_others({GetParam(), R"({"Error Message":"nope"})", {}, {}});
     start_and_pull_aapl();
     EXPECT_EQ(texts(), QStringList(4, kFailed));
-    for (const auto& box : boxes.shown) {
+    ASSERT_EQ(boxes.shown.size(), 4u);
+    EXPECT_EQ(
+        boxes.shown[0].informative,
+        QStringLiteral("Income statement of AAPL.\nThe service answered %1: nope").arg(GetParam()));
+    for (std::size_t i = 0; i < boxes.shown.size(); ++i) {
+        const auto& box = boxes.shown[i];
         EXPECT_EQ(box.kind, BoxKind::error);
         EXPECT_EQ(box.title, QStringLiteral("Error"));
-        EXPECT_EQ(box.informative, QStringLiteral("The service answered %1: nope").arg(GetParam()));
+        EXPECT_EQ(box.informative,
+                  statement_line(i, QStringLiteral("AAPL")) +
+                      QStringLiteral("\nThe service answered %1: nope").arg(GetParam()));
     }
     EXPECT_EQ(paths(), legacy_paths("AAPL"));
 }

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontInfo>
-#include <QFrame>
 #include <QWidget>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -122,7 +121,7 @@ TEST_P(TableRoom, PeriodsInSightShowTheirNumbersWhole) {
     ASSERT_TRUE(boxes.shown.empty());
     ASSERT_EQ(views.size(), 4u);
     ASSERT_EQ(app->root->size(), QSize(1400, 1000));
-    const QFrame* output = app->output_frame;
+    const QWidget* output = app->output_frame;
     ASSERT_LE(output->x() + output->width(), app->root->width());
 
     int addresses = 0;

@@ -4,8 +4,10 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +17,17 @@
 #include "support/recording_boxes.h"
 
 namespace sorvelle::testing {
+
+// What an error box names its statement by, in the order of a pull.
+inline const QStringList statement_names{QStringLiteral("Income statement"),
+                                         QStringLiteral("Balance sheet"),
+                                         QStringLiteral("Key metrics"), QStringLiteral("Ratios")};
+
+// The line of the error box of the `kind`th request of a pull of `symbol`.
+inline QString statement_line(std::size_t kind, const QString& symbol) {
+    return statement_names[static_cast<qsizetype>(kind)] + QStringLiteral(" of ") + symbol +
+           QLatin1Char('.');
+}
 
 // A button of the input panel, found by its label.
 inline QPushButton* find_button(const FinancialAnalysisApp& app, const QString& label) {

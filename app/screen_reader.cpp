@@ -1,0 +1,108 @@
+#include "app/screen_reader.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFocusEvent>
+
+namespace sorvelle {
+
+namespace {
+
+class AnnouncerInterface final : public QAccessibleWidget {
+public:
+    explicit AnnouncerInterface(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::Notification) {}
+};
+
+QAccessibleInterface* announcer_interface(const QString& class_name, QObject* object) {
+    if (class_name == QLatin1String(Announcer::staticMetaObject.className()) &&
+        object->isWidgetType()) {
+        return new AnnouncerInterface(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
+class CurrentItemFocus final : public QObject {
+public:
+    explicit CurrentItemFocus(QAbstractItemView* view) : QObject(view), view(view) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view && event->type() == QEvent::FocusIn && QAccessible::isActive()) {
+            // After the view's own focus has gone out, which Qt does once the
+            // focus event has been handled.
+            QMetaObject::invokeMethod(this, &CurrentItemFocus::report, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void report() {
+        const QModelIndex current = view->currentIndex();
+        if (!view->hasFocus() || !current.isValid()) {
+            return;
+        }
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+        if (table == nullptr || table->tableInterface() == nullptr) {
+            return;
+        }
+        QAccessibleInterface* cell =
+            table->tableInterface()->cellAt(current.row(), current.column());
+        if (cell == nullptr) {
+            return;
+        }
+        QAccessibleEvent focus(view, QAccessible::Focus);
+        focus.setChild(table->indexOfChild(cell));
+        QAccessible::updateAccessibility(&focus);
+    }
+
+    QAbstractItemView* view;
+};
+
+}  // namespace
+
+void report_current_item_on_focus(QAbstractItemView* view) {
+    view->installEventFilter(new CurrentItemFocus(view));
+}
+
+Announcer::Announcer(QWidget* window) : QWidget(window) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&announcer_interface);
+        return true;
+    }();
+    (void)installed;
+    setObjectName(QStringLiteral("announcer"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    // One pixel in the window's corner, drawn by nothing: a widget of no size
+    // is never showing to assistive technologies.
+    setGeometry(0, 0, 1, 1);
+    hide();
+}
+
+void Announcer::announce(const QString& message) {
+    hide();
+    setAccessibleName(message);
+    show();
+}
+
+void LineEntry::focusInEvent(QFocusEvent* event) {
+    if (!QAccessible::isActive()) {
+        QLineEdit::focusInEvent(event);
+        return;
+    }
+    // Qt reports the new focus once this returns: the caret and the selection
+    // follow it from the event loop, unless the focus has moved on by then.
+    const Qt::FocusReason reason = event->reason();
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason] {
+            if (hasFocus()) {
+                QFocusEvent focus_in(QEvent::FocusIn, reason);
+                QLineEdit::focusInEvent(&focus_in);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace sorvelle
