@@ -55,7 +55,9 @@ PullInputGuard::PullInputGuard(QWidget* window, QWidget* input_panel)
     : window(window), input_panel(input_panel) {}
 
 PullInputGuard::~PullInputGuard() {
-    watch(false);
+    if (watching) {
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
 }
 
 PullInputGuard::Pull::Pull(PullInputGuard& guard) : guard(guard) {
@@ -71,7 +73,7 @@ void PullInputGuard::begin() {
     during_pull = true;
     focus_before = window->focusWidget();
     input_panel->setEnabled(false);
-    watch(true);
+    watch_while_needed();
 }
 
 void PullInputGuard::end() {
@@ -85,13 +87,14 @@ void PullInputGuard::end() {
         focus_before->setFocus(Qt::OtherFocusReason);
     }
     focus_before = nullptr;
-    watch(!keys_down.isEmpty());
+    watch_while_needed();
 }
 
-void PullInputGuard::watch(bool on) {
-    if (on != watching) {
-        watching = on;
-        if (on) {
+void PullInputGuard::watch_while_needed() {
+    const bool needed = during_pull || !keys_down.isEmpty();
+    if (needed != watching) {
+        watching = needed;
+        if (needed) {
             QCoreApplication::instance()->installEventFilter(this);
         } else {
             QCoreApplication::instance()->removeEventFilter(this);
@@ -127,21 +130,20 @@ bool PullInputGuard::in_window(QObject* target) const {
 
 bool PullInputGuard::discard(QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        const bool press = type == QEvent::KeyPress;
-        const bool repeat = key->isAutoRepeat();
-        const bool was_down = keys_down.contains(key->key());
-        if (!repeat) {
-            // Its release, or a press anew after a release that went elsewhere.
-            keys_down.remove(key->key());
-        }
-        if (during_pull && press) {
-            keys_down.insert(key->key());
-        }
-        return during_pull || (was_down && (repeat || !press));
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+        return during_pull;
     }
-    return during_pull;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const bool press = type == QEvent::KeyPress;
+    const bool held = keys_down.contains(key->key());
+    if (!key->isAutoRepeat()) {
+        // Its release, or a press anew after a release that went elsewhere.
+        keys_down.remove(key->key());
+    }
+    if (during_pull && press) {
+        keys_down.insert(key->key());
+    }
+    return during_pull || (held && (key->isAutoRepeat() || !press));
 }
 
 bool PullInputGuard::eventFilter(QObject* watched, QEvent* event) {
@@ -154,9 +156,7 @@ bool PullInputGuard::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     const bool discarded = discard(event);
-    if (!during_pull && keys_down.isEmpty()) {
-        watch(false);
-    }
+    watch_while_needed();
     return discarded;
 }
 

@@ -70,7 +70,7 @@ private:
     void throw_if_closed() const;
     bool in_window(QObject* target) const;
     bool discard(QEvent* event);
-    void watch(bool on);
+    void watch_while_needed();
 
     QWidget* window;
     QWidget* input_panel;
@@ -78,7 +78,7 @@ private:
     bool watching = false;
     bool closed = false;
     QPointer<QWidget> focus_before;
-    // Pressed during a pull and not yet released.
+    // Pressed during a pull and not released since.
     QSet<int> keys_down;
 };
 

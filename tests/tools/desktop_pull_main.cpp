@@ -32,6 +32,10 @@
 //   sorvelle_desktop_pull x11-space-after-box   The same with Space held
 //       down instead of the button, and Space pressed on the focused "Add
 //       Ticker to List" after the pull.
+//   sorvelle_desktop_pull x11-key-held   On X11, holds a letter down in the
+//       ticker entry from the wait for the first answer to a second after
+//       the pull's end, while the X server repeats it. Passes if it typed
+//       nothing and a press of it afterwards typed it once.
 //   sorvelle_desktop_pull x11-close-near-end   On X11, the window manager's
 //       close sent at many moments from the pull's last request to 1.5 s
 //       after it, a window each. Passes if each ended the program within a
@@ -458,6 +462,21 @@ public:
         return found;
     }
 
+    // Whether the server repeats a key held down, for every client.
+    void set_auto_repeat(bool on) {
+        const std::uint32_t mode = on ? XCB_AUTO_REPEAT_MODE_ON : XCB_AUTO_REPEAT_MODE_OFF;
+        xcb_change_keyboard_control(connection, XCB_KB_AUTO_REPEAT_MODE, &mode);
+        round_trip();
+    }
+
+    bool auto_repeats() {
+        xcb_get_keyboard_control_reply_t* control = xcb_get_keyboard_control_reply(
+            connection, xcb_get_keyboard_control(connection), nullptr);
+        const bool on = control != nullptr && control->global_auto_repeat != 0;
+        std::free(control);
+        return on;
+    }
+
     void press_key(std::uint8_t keycode) { fake(XCB_KEY_PRESS, keycode); }
     void release_key(std::uint8_t keycode) { fake(XCB_KEY_RELEASE, keycode); }
 
@@ -777,6 +796,9 @@ int press_after_a_box(bool by_key) {
     if (!input.usable() || space == 0) {
         return fail("no connection to the X server, or no Space key in its keyboard map");
     }
+    // A key held down until the box opens would repeat into the box and
+    // close it.
+    input.set_auto_repeat(false);
     // The button as drawn with the pointer elsewhere, before any of it.
     input.move_to(app->output_frame);
     QTest::qWait(200);
@@ -877,6 +899,85 @@ int press_after_a_box(bool by_key) {
     }
     if (down || announced_pressed || !drawn_as_before) {
         return fail("the button was left pressed");
+    }
+    return 0;
+}
+
+// A letter pressed in the ticker entry while the first request waits and held
+// a second past the pull's end, so that the X server repeats it across the
+// end. Passes if it typed nothing, and a press of it afterwards types it.
+int key_held_across_the_end() {
+    sorvelle::testing::FakeService service;
+    serve_recorded_statements(service, milliseconds(0));
+    service.answer_under(
+        "/api/v3/income-statement",
+        {200, sorvelle::testing::recorded_statement("income-statement"), milliseconds(1000), {}});
+    Session session(service);
+    if (const char* why = show_active(session)) {
+        return fail(why);
+    }
+    auto& app = *session.app;
+    QWidget* root = app.root.get();
+    app.ticker_entry->setText(QStringLiteral("ib"));
+    app.ticker_entry->setFocus(Qt::OtherFocusReason);
+    FakeInput input;
+    const std::uint8_t letter = input.keycode_of(0x61);
+    if (!input.usable() || letter == 0) {
+        return fail("no connection to the X server, or no key a in its keyboard map");
+    }
+    input.set_auto_repeat(true);
+    if (!input.auto_repeats()) {
+        return fail("the X server repeats no key");
+    }
+    EnabledAgain panel_back(app.ticker_entry);
+    QString entry_after_pull;
+    std::thread actor([&] {
+        if (!wait_for([&] { return !service.requests().empty(); }, milliseconds(20000))) {
+            return;
+        }
+        std::this_thread::sleep_for(milliseconds(100));
+        input.press_key(letter);
+        if (!wait_for([&] { return panel_back.seen.load(); }, milliseconds(20000))) {
+            input.release_key(letter);
+            return;
+        }
+        std::this_thread::sleep_for(milliseconds(1000));
+        input.release_key(letter);
+        std::this_thread::sleep_for(milliseconds(300));
+        QMetaObject::invokeMethod(
+            root, [&] { entry_after_pull = app.ticker_entry->text(); }, Qt::QueuedConnection);
+        input.press_key(letter);
+        input.release_key(letter);
+        std::this_thread::sleep_for(milliseconds(300));
+        QMetaObject::invokeMethod(
+            root, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    QPushButton* pull = session.button("Pull Financial Data");
+    QTimer::singleShot(0, pull, [pull] { pull->click(); });
+    QTimer::singleShot(90000, pull, [] { QCoreApplication::exit(3); });
+    int status = 0;
+    std::string written;
+    {
+        sorvelle::testing::StderrCapture capture;
+        status = QApplication::exec();
+        written = capture.finish();
+    }
+    actor.join();
+    const QString entry_at_last = app.ticker_entry->text();
+    std::printf("entry after the pull: '%s'; after a press: '%s'\n",
+                entry_after_pull.toUtf8().constData(), entry_at_last.toUtf8().constData());
+    if (!written.empty()) {
+        std::fprintf(stderr, "written to standard error:\n%s\n", written.c_str());
+        return fail("the program wrote to standard error");
+    }
+    if (status != 0 || service.requests().size() != 4 || !session.boxes.shown.empty()) {
+        return fail("the pull did not run as planned");
+    }
+    if (entry_after_pull != QStringLiteral("ib")) {
+        return fail("a key held across the pull's end typed");
+    }
+    if (entry_at_last != QStringLiteral("iba")) {
+        return fail("a press of the key after the pull did not type it once");
     }
     return 0;
 }
@@ -994,11 +1095,12 @@ int main(int argc, char* argv[]) {
     const std::string mode = argc == 2 ? argv[1] : "";
     if (mode != "x11-close" && mode != "x11-input" && mode != "x11-tab" &&
         mode != "x11-late-click" && mode != "x11-close-box" && mode != "x11-click-after-box" &&
-        mode != "x11-space-after-box" && mode != "x11-close-near-end" && mode != "wayland") {
+        mode != "x11-space-after-box" && mode != "x11-close-near-end" && mode != "x11-key-held" &&
+        mode != "wayland") {
         std::fprintf(stderr,
                      "usage: sorvelle_desktop_pull "
                      "x11-close|x11-input|x11-late-click|x11-close-box|x11-click-after-box|"
-                     "x11-space-after-box|x11-close-near-end|x11-tab|wayland\n");
+                     "x11-space-after-box|x11-key-held|x11-close-near-end|x11-tab|wayland\n");
         return 2;
     }
     const QLatin1String platform(mode == "wayland" ? "wayland" : "xcb");
@@ -1019,6 +1121,9 @@ int main(int argc, char* argv[]) {
     }
     if (mode == "x11-click-after-box" || mode == "x11-space-after-box") {
         return press_after_a_box(mode == "x11-space-after-box");
+    }
+    if (mode == "x11-key-held") {
+        return key_held_across_the_end();
     }
     if (mode == "x11-close-near-end") {
         return close_near_the_end();
