@@ -38,8 +38,8 @@
 //       nothing and a press of it afterwards typed it once.
 //   sorvelle_desktop_pull x11-close-near-end   On X11, the window manager's
 //       close sent at many moments from the pull's last request to 1.5 s
-//       after it, a window each. Passes if each ended the program within a
-//       second.
+//       after it, a window each, while the pointer moves over the panel.
+//       Passes if each ended the program within a second.
 //   sorvelle_desktop_pull x11-close-box   On X11, with the program's real
 //       application-modal boxes: the first answer is refused, and while its
 //       box is open the window manager's close goes to the main window; then
@@ -429,6 +429,13 @@ public:
         const QPoint at = widget->mapTo(window, widget->rect().center());
         xcb_warp_pointer(connection, XCB_NONE, static_cast<xcb_window_t>(window->winId()), 0, 0, 0,
                          0, static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()));
+        round_trip();
+    }
+
+    // Puts the pointer at `x`, `y` of `window`.
+    void move_to_point(xcb_window_t window, int x, int y) {
+        xcb_warp_pointer(connection, XCB_NONE, window, 0, 0, 0, 0, static_cast<int16_t>(x),
+                         static_cast<int16_t>(y));
         round_trip();
     }
 
@@ -983,25 +990,57 @@ int key_held_across_the_end() {
 }
 
 // A window manager's close at many moments around a pull's end, one window
-// each: the S&P 500 list loaded, an entry selected, four answers that come at
-// once, and the close sent from 0 to 1.5 s after the fourth request reached
-// the service. Passes if every close ended the event loop within a second.
+// each, in the midst of use: the S&P 500 list loaded, the window moved partly
+// off the screen and back, an entry selected by the arrow keys, the pointer
+// moving over the panel all the while, four answers that come at once, and
+// the close sent from 0 to 1.5 s after the fourth request reached the
+// service. Passes if every close ended the event loop within a second.
 int close_near_the_end() {
     sorvelle::testing::FakeService service;
     serve_recorded_statements(service, milliseconds(0));
+    std::vector<int> offsets;
+    for (int offset = 0; offset < 300; offset += 20) {
+        offsets.push_back(offset);
+    }
+    for (int offset = 300; offset <= 1500; offset += 100) {
+        offsets.push_back(offset);
+    }
+    FakeInput keys;
+    const std::uint8_t down = keys.keycode_of(0xff54);
+    if (!keys.usable() || down == 0) {
+        return fail("no connection to the X server, or no Down key in its keyboard map");
+    }
     int late = 0;
-    for (int offset = 0; offset <= 1500; offset += 75) {
+    for (const int offset : offsets) {
         Session session(service);
-        session.app->load_sp500_tickers();
-        session.app->ticker_listbox->setCurrentRow(40);
-        if (!session.shown()) {
-            return fail("the window was never shown");
+        auto& app = *session.app;
+        app.load_sp500_tickers();
+        if (const char* why = show_active(session)) {
+            return fail(why);
         }
-        const auto window = static_cast<xcb_window_t>(session.app->root->winId());
+        const QPoint at = app.root->pos();
+        app.root->move(-app.root->width() / 2, at.y() + 40);
+        QTest::qWait(50);
+        app.root->move(at);
+        app.ticker_listbox->setCurrentRow(40);
+        app.ticker_listbox->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 3; ++i) {
+            keys.press_key(down);
+            keys.release_key(down);
+        }
+        QTest::qWait(50);
+        const auto window = static_cast<xcb_window_t>(app.root->winId());
         const std::size_t before = service.requests().size();
         std::atomic<bool> sent = false;
         std::atomic<bool> loop_ended = false;
         Clock::time_point closed_at;
+        std::thread mover([&] {
+            FakeInput pointer;
+            for (int i = 0; !loop_ended && pointer.usable(); ++i) {
+                pointer.move_to_point(window, 40 + (i % 20) * 10, 100 + (i % 7) * 40);
+                std::this_thread::sleep_for(milliseconds(15));
+            }
+        });
         const LoopRun run = run_pull(
             session, service,
             [&] {
@@ -1018,6 +1057,7 @@ int close_near_the_end() {
                 }
             },
             [] {}, &loop_ended);
+        mover.join();
         const long long took = in_ms(run.ended - closed_at);
         std::printf("close %4d ms after the last request: program done %lld ms later\n", offset,
                     took);
