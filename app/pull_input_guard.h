@@ -26,10 +26,11 @@ struct PullAbandoned {};
 // server has made). Once the window has been closed, the pull's next check
 // throws PullAbandoned.
 //
-// During the pull the input panel is disabled, so that no press, click or
-// text reaches it by any means and screen readers announce it unavailable;
-// the keyboard focus goes back where it was at the end. A click that a
-// button's press animation, begun before the pull, makes during it is no
+// During the pull the input panel is disabled, so that its buttons take no
+// press by any means and screen readers announce it unavailable; a text or
+// a selection set through the accessibility interface still reaches it and
+// stays. The keyboard focus goes back where it was at the end. A click that
+// a button's press animation, begun before the pull, makes during it is no
 // input: the application asks pulling() and refuses it.
 class PullInputGuard final : public QObject {
 public:

@@ -1,0 +1,36 @@
+// The other half of the Qt thread data replay: a thread object that the
+// program itself makes and loses, holding a buffer of its own, is reported
+// by the leak check under the options that every test gets, whatever
+// lsan.supp skips for Qt's own threads.
+//   sorvelle_thread_lost_by_the_program
+// Ends with the leak check's report and its failing status.
+#include <sanitizer/lsan_interface.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <vector>
+
+namespace {
+
+class HoldingThread final : public QThread {
+public:
+    std::vector<char> buffer = std::vector<char>(4096, 'x');
+
+private:
+    void run() override {}
+};
+
+__attribute__((noinline)) void make_and_lose_a_thread() {
+    auto* thread = new HoldingThread;
+    thread->start();
+    thread->wait();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    make_and_lose_a_thread();
+    __lsan_do_leak_check();
+    return 0;
+}
