@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFocusEvent>
+#include <QStyle>
 
 namespace sorvelle {
 
@@ -59,7 +60,69 @@ private:
     QAbstractItemView* view;
 };
 
+QAccessible::UpdateHandler next_handler = nullptr;
+
+void without_masked_text(QAccessibleEvent* event);
+
+// Hands `event` on as if no handler of the program's were installed.
+void hand_on(QAccessibleEvent* event) {
+    QAccessible::installUpdateHandler(next_handler);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(&without_masked_text);
+}
+
+QString masked(const QLineEdit* entry, const QString& text) {
+    const QChar mask(
+        entry->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, entry));
+    return QString(text.size(), mask);
+}
+
+void without_masked_text(QAccessibleEvent* event) {
+    auto* entry = qobject_cast<QLineEdit*>(event->object());
+    if (entry == nullptr || entry->echoMode() == QLineEdit::Normal) {
+        hand_on(event);
+        return;
+    }
+    switch (event->type()) {
+        case QAccessible::TextInserted: {
+            const auto* change = static_cast<QAccessibleTextInsertEvent*>(event);
+            QAccessibleTextInsertEvent shown(entry, change->changePosition(),
+                                             masked(entry, change->textInserted()));
+            shown.setCursorPosition(change->cursorPosition());
+            hand_on(&shown);
+            return;
+        }
+        case QAccessible::TextRemoved: {
+            const auto* change = static_cast<QAccessibleTextRemoveEvent*>(event);
+            QAccessibleTextRemoveEvent shown(entry, change->changePosition(),
+                                             masked(entry, change->textRemoved()));
+            shown.setCursorPosition(change->cursorPosition());
+            hand_on(&shown);
+            return;
+        }
+        case QAccessible::TextUpdated: {
+            const auto* change = static_cast<QAccessibleTextUpdateEvent*>(event);
+            QAccessibleTextUpdateEvent shown(entry, change->changePosition(),
+                                             masked(entry, change->textRemoved()),
+                                             masked(entry, change->textInserted()));
+            shown.setCursorPosition(change->cursorPosition());
+            hand_on(&shown);
+            return;
+        }
+        default:
+            hand_on(event);
+    }
+}
+
 }  // namespace
+
+void keep_masked_text_from_assistive_technologies() {
+    const QAccessible::UpdateHandler before =
+        QAccessible::installUpdateHandler(&without_masked_text);
+    if (before != &without_masked_text) {
+        next_handler = before;
+    }
+}
 
 void report_current_item_on_focus(QAbstractItemView* view) {
     view->installEventFilter(new CurrentItemFocus(view));

@@ -37,6 +37,12 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 };
 
+// Keeps what is typed into a masked entry (the API key) off the accessibility
+// bus: Qt reports each text change of an entry with the text itself, so a
+// screen reader spoke every character of the key as it was typed. Changes of
+// a masked entry go out as its mask characters instead.
+void keep_masked_text_from_assistive_technologies();
+
 // Tab into a list or a table speaks the entry or cell at its current index,
 // not only the view: Qt tells assistive technologies of the view's focus
 // alone, and of an entry's only when the current index moves.

@@ -134,6 +134,7 @@ InputPanel build_input_panel(QWidget* root) {
     panel.api_key_entry->setObjectName(QStringLiteral("api_key_entry"));
     panel.api_key_entry->setAccessibleName(QStringLiteral("API Key"));
     panel.api_key_entry->setEchoMode(QLineEdit::Password);
+    keep_masked_text_from_assistive_technologies();
     panel.api_key_entry->setFixedWidth(entry_width(panel.api_key_entry, 25));
     place(panel.api_key_entry, 5, 1, 1, 10, 5);
 

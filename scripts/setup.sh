@@ -23,6 +23,8 @@ test_packages=(
   xvfb xauth x11-utils xdotool libxcb-xtest0-dev
   # packaging and desktop integration checks
   dpkg-dev file desktop-file-utils appstream lintian
+  # the window as screen readers meet it: its accessibility tree and Orca
+  orca openbox at-spi2-core dbus-daemon dbus-bin python3 python3-pyatspi procps
   # the window on a headless Wayland compositor, pulls through an HTTPS proxy
   weston qt6-wayland tinyproxy
   # sanitizers and fuzzing

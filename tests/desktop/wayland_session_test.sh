@@ -33,7 +33,7 @@ await_server weston "$weston_pid" "$runtime/weston.log" test -S "$runtime/$socke
 # DISPLAY is unset so that nothing could fall back to an X server.
 # WAYLAND_DEBUG logs the client's protocol messages, among them the app id.
 status=0
-env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland \
+env -u DISPLAY ASAN_OPTIONS="${ASAN_OPTIONS:-}:malloc_context_size=24" XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland \
   WAYLAND_DEBUG=client timeout 60 "$tool" wayland 2>"$runtime/client.log" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "the session on Wayland failed with status $status; its messages:" >&2

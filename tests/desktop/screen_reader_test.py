@@ -1,0 +1,498 @@
+#!/usr/bin/python3
+"""The window as screen readers meet it, on an X server of the test's own
+(Xvfb with a window manager, a private session bus and the accessibility bus):
+
+  screen_reader_test.py tree PATH/TO/sorvelle_screen_reader_session
+      reads the accessibility tree through AT-SPI, as screen readers do, and
+      works the window through it: a pull, then one whose income statement
+      fails.
+  screen_reader_test.py speech PATH/TO/sorvelle_screen_reader_session
+      runs Orca and works the window by keys alone (the X test extension,
+      through xdotool), judging what Orca sends to speech, which its debug
+      log records with or without a synthesizer.
+
+Exits with 77 (skipped) where a program it needs is missing.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def skip(why):
+    print(f"skipped: {why}", file=sys.stderr)
+    sys.exit(SKIP)
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_until(what, test, timeout=15.0, step=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = test()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(step)
+
+
+class Desktop:
+    """Xvfb, a window manager, the session and accessibility buses, and the
+    program, all ended when the test ends."""
+
+    def __init__(self, tool, tool_args, with_orca):
+        self.dir = tempfile.mkdtemp(prefix="sorvelle-sr-")
+        self.processes = []
+        home = os.path.join(self.dir, "home")
+        runtime = os.path.join(self.dir, "runtime")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        self.env = {
+            "PATH": "/usr/sbin:/usr/bin:/sbin:/bin",
+            "HOME": home,
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "LANG": "C.UTF-8",
+        }
+        self.orca_log = os.path.join(self.dir, "orca.log")
+        try:
+            self._start_x()
+            self._start("openbox", ["openbox"])
+            self._start_session_bus()
+            self._start("at-spi-bus-launcher",
+                        ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+            if with_orca:
+                # No synthesizer: the debug log records what goes to speech
+                # all the same, and Orca never waits for one to start.
+                orca_env = dict(self.env, SPEECHD_CMD="/bin/false")
+                self._start("orca", ["orca", f"--debug-file={self.orca_log}"], orca_env)
+                wait_until("Orca to start", lambda: os.path.exists(self.orca_log), 30)
+                time.sleep(3)
+            app_env = dict(self.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+            self.app = self._start("the program", [tool] + tool_args, app_env,
+                                   stdout=subprocess.PIPE)
+            line = self.app.stdout.readline()
+            if line.strip() != b"ready":
+                raise Failure(f"the program did not start: {line!r}")
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, name, argv, env=None, stdout=None):
+        log = open(os.path.join(self.dir, name.replace(" ", "_") + ".log"), "wb")
+        process = subprocess.Popen(argv, env=env or self.env, stdout=stdout or log,
+                                   stderr=log, start_new_session=True)
+        self.processes.append(process)
+        return process
+
+    def _start_x(self):
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", "1600x1200x24"],
+            pass_fds=[write], stderr=subprocess.DEVNULL, start_new_session=True)
+        self.processes.append(xvfb)
+        os.close(write)
+        with os.fdopen(read) as display:
+            number = display.readline().strip()
+        if not number:
+            raise Failure("Xvfb took no display")
+        self.env["DISPLAY"] = ":" + number
+
+    def _start_session_bus(self):
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               env=self.env, stdout=subprocess.PIPE, start_new_session=True)
+        self.processes.append(bus)
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            raise Failure("the session bus did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def speech_log(self):
+        try:
+            with open(self.orca_log, encoding="utf-8", errors="replace") as log:
+                return log.read()
+        except FileNotFoundError:
+            return ""
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for process in self.processes:
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+        if os.environ.get("SORVELLE_KEEP_SCREEN_READER_LOGS"):
+            print(f"logs kept in {self.dir}", file=sys.stderr)
+        else:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+
+# --- The accessibility tree -------------------------------------------------
+
+WINDOW_ROLES = {"frame", "window", "dialog", "alert"}
+CONTROL_ROLES = {
+    "push button", "text", "password text", "list", "list item", "table", "table cell",
+}
+
+
+def tree_test(tool):
+    desktop = Desktop(tool, ["--fail-income-after-first-pull"], with_orca=False)
+    try:
+        os.environ["DISPLAY"] = desktop.env["DISPLAY"]
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = desktop.env["DBUS_SESSION_BUS_ADDRESS"]
+        import pyatspi  # reads the buses' addresses from the environment
+        name_roles(pyatspi)
+        run_tree_checks(pyatspi)
+    finally:
+        desktop.close()
+
+
+ROLE_NAMES = {}
+
+
+def role_of(obj):
+    """The role's name as at-spi2-core 2.46 gives it; later releases renamed
+    some ("push button" became "button")."""
+    return ROLE_NAMES.get(obj.getRole(), obj.getRoleName())
+
+
+def name_roles(pyatspi):
+    for name in ("push button", "text", "password text", "list", "list item", "table",
+                 "table cell", "table column header", "table row header", "label",
+                 "notification", "alert", "dialog", "filler", "panel", "frame", "window"):
+        ROLE_NAMES[getattr(pyatspi, "ROLE_" + name.upper().replace(" ", "_"))] = name
+
+
+def descendants(obj, skip_roles=("table cell", "table column header", "table row header")):
+    for child in obj:
+        if child is None:
+            continue
+        yield child
+        if role_of(child) not in skip_roles and role_of(child) != "table":
+            yield from descendants(child, skip_roles)
+
+
+def states(obj):
+    state = obj.getState()
+    return {s for s in state.getStates()}
+
+
+def run_tree_checks(pyatspi):
+    def application():
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == "sorvelle_screen_reader_session" or (
+                    app is not None and app.name == "sorvelle"):
+                if app.childCount > 0:
+                    return app
+        return None
+
+    app = wait_until("the program on the accessibility bus", application)
+    window = app[0]
+    if window.name != "Sorvelle - Dig into some numbies":
+        raise Failure(f"the window is named {window.name!r}")
+
+    def by(role, name=None, under=None):
+        for obj in descendants(under or window):
+            if role_of(obj) == role and (name is None or obj.name == name):
+                return obj
+        return None
+
+    def check_controls():
+        for obj in descendants(window):
+            role = role_of(obj)
+            if role in WINDOW_ROLES:
+                raise Failure(f"{role} {obj.name!r} inside the window has a window's role")
+            if pyatspi.STATE_FOCUSABLE in states(obj) and role in CONTROL_ROLES | {"filler", "panel"}:
+                if role not in CONTROL_ROLES:
+                    raise Failure(f"focusable {role} {obj.name!r} has no control's role")
+                if not obj.name:
+                    raise Failure(f"focusable {role} has no name")
+
+    check_controls()
+    expected = [("push button", "S&P 500"), ("text", "Ticker"), ("push button", "Add Ticker to List"),
+                ("list", "Tickers"), ("push button", "Remove from List"),
+                ("push button", "Pull Financial Data"), ("password text", "API Key"),
+                ("push button", "Save API Key")]
+    for role, name in expected:
+        if by(role, name) is None:
+            raise Failure(f"no {role} named {name!r}")
+
+    def act(obj, name):
+        action = obj.queryAction()
+        for i in range(action.nActions):
+            if action.getName(i).lower() == name:
+                action.doAction(i)
+                return
+        raise Failure(f"{role_of(obj)} {obj.name!r} has no action {name}")
+
+    def press(name):
+        act(by("push button", name), "press")
+
+    def notification():
+        obj = by("notification")
+        return obj.name if obj is not None else ""
+
+    # Add a ticker through the interface a screen reader's user types into.
+    by("text", "Ticker").queryEditableText().setTextContents("aapl")
+    press("Add Ticker to List")
+    wait_until("the Add announced", lambda: notification() == "AAPL added to the list.")
+    tickers = by("list", "Tickers")
+    wait_until("the entry listed", lambda: tickers.childCount == 1)
+    act(tickers[0], "toggle")
+    wait_until("the entry selected", lambda: pyatspi.STATE_SELECTED in states(tickers[0]))
+    press("Pull Financial Data")
+    wait_until("the pull's end announced", lambda: notification().startswith("Pull of AAPL ended."))
+    summary = notification()
+    if summary != ("Pull of AAPL ended. Shown: Income statement, Balance sheet, Key metrics, Ratios."):
+        raise Failure(f"the pull's end was announced as {summary!r}")
+
+    output = window[window.childCount - 1]
+    tables = [obj for obj in output if obj is not None and role_of(obj) == "table"]
+    names = [t.name for t in tables]
+    if names != ["Income statement", "Balance sheet", "Key metrics", "Ratios"]:
+        raise Failure(f"the output area holds the tables {names}")
+    check_controls()
+
+    # Each cell carries its field as its row's header and its year, with the
+    # statement, as its column's.
+    first = tables[0].queryTable()
+    revenue = None
+    for row in range(first.nRows):
+        if first.getAccessibleAt(row, 0).name == "revenue":
+            revenue = row
+    if revenue is None:
+        raise Failure("no row revenue in the income statement")
+    cell = first.getAccessibleAt(revenue, 1)
+    if cell.name != "391,035,000,000":
+        raise Failure(f"the revenue of 2024 reads {cell.name!r}")
+    row_header = first.getRowHeader(revenue)
+    column_header = first.getColumnHeader(1)
+    if row_header is None or row_header.name != "revenue":
+        raise Failure(f"the revenue cell's row header is {row_header and row_header.name!r}")
+    if column_header is None or column_header.name != "2024-09-28, Income statement":
+        raise Failure(f"the revenue cell's column header is {column_header and column_header.name!r}")
+    for table in tables[1:]:
+        t = table.queryTable()
+        header = t.getColumnHeader(1)
+        if header is None or header.name != f"2024-09-28, {table.name}":
+            raise Failure(f"{table.name}'s column header is {header and header.name!r}")
+        field = t.getAccessibleAt(3, 0).name
+        if t.getRowHeader(3) is None or t.getRowHeader(3).name != field:
+            raise Failure(f"{table.name}'s row 3 is headed other than by its field {field!r}")
+
+    # The next pull's income statement fails: its box names the statement,
+    # and only the tables in sight are in the tree.
+    press("Pull Financial Data")
+
+    def error_box():
+        for obj in app:
+            if obj is not None and role_of(obj) in ("alert", "dialog") and obj.name == "Error":
+                return obj
+        return None
+
+    box = wait_until("the error box", error_box)
+    texts = [obj.name for obj in descendants(box) if role_of(obj) == "label"]
+    if "Failed to fetch data. Please try again." not in texts or not any(
+            t.startswith("Income statement of AAPL.") for t in texts):
+        raise Failure(f"the error box reads {texts}")
+    ok = by("push button", "OK", under=box)
+    ok.queryAction().doAction(0)
+    wait_until("the second pull's end", lambda: notification() == (
+        "Pull of AAPL ended. Shown: Balance sheet, Key metrics, Ratios. Failed: Income statement."))
+    tables = [obj for obj in output if obj is not None and role_of(obj) == "table"]
+    if [t.name for t in tables] != ["Income statement", "Balance sheet", "Key metrics", "Ratios"]:
+        raise Failure(f"after a failed income statement the tree holds {[t.name for t in tables]}")
+    for table in tables:
+        if pyatspi.STATE_SHOWING not in states(table):
+            raise Failure(f"{table.name} is in the tree but not in sight")
+    check_controls()
+    print("tree: ok")
+
+
+# --- What Orca speaks ---------------------------------------------------------
+
+class Speech:
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.mark = 0
+
+    def lines(self):
+        text = self.desktop.speech_log()
+        # An utterance may run over several lines of the log.
+        return re.findall(r"SPEECH OUTPUT: '(.*?)'(?= ?\{|$)", text, re.S | re.M)
+
+    def since_mark(self):
+        return self.lines()[self.mark:]
+
+    def heard(self):
+        # Orca 43 calls a button a "push button", later releases a "button".
+        return " | ".join(self.since_mark()).replace(" push button", " button")
+
+    def key(self, *keys, expect=(), forbid=(), timeout=15.0):
+        """Presses each of `keys`, then waits until everything of `expect`
+        has been spoken since the first press."""
+        self.mark = len(self.lines())
+        for key in keys:  # "A B": A and B pressed in one go, as a double press
+            subprocess.run(["xdotool", "key", "--delay", "150"] + key.split(),
+                           env=self.desktop.env, check=True)
+            time.sleep(0.25)
+        return self.expect(expect, forbid, timeout)
+
+    def type(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "100", text], env=self.desktop.env,
+                       check=True)
+        time.sleep(0.3)
+
+    def expect(self, expect, forbid=(), timeout=15.0):
+        last_nudge = [time.monotonic()]
+
+        def heard():
+            spoken = self.heard()
+            if all(e in spoken for e in expect):
+                return True
+            # Orca writes its log through a buffer of some kilobytes: a key
+            # that does nothing in the window (Shift alone) makes it log
+            # enough to bring out what it has spoken.
+            if time.monotonic() - last_nudge[0] > 0.4:
+                subprocess.run(["xdotool", "key", "shift"], env=self.desktop.env, check=True)
+                last_nudge[0] = time.monotonic()
+            return False
+        try:
+            wait_until(f"Orca to speak {expect}", heard, timeout)
+        except Failure:
+            raise Failure(f"expected {list(expect)}; Orca spoke: {self.since_mark()}")
+        time.sleep(0.3)
+        spoken = self.heard()
+        for f in forbid:
+            if f in spoken:
+                raise Failure(f"Orca spoke {f!r}: {self.since_mark()}")
+        return spoken
+
+
+def speech_test(tool):
+    desktop = Desktop(tool, ["--fail-income-after-first-pull", "--delay-ms", "200"], with_orca=True)
+    try:
+        run_speech_checks(Speech(desktop))
+    except Failure:
+        print("Orca spoke, in all:", file=sys.stderr)
+        for line in Speech(desktop).lines():
+            print("  " + line, file=sys.stderr)
+        raise
+    finally:
+        desktop.close()
+
+
+def run_speech_checks(say):
+    try:
+        say.expect(["Sorvelle - Dig into some numbies", "S&P 500 button"], timeout=20)
+    except Failure:
+        # Orca was not listening yet when the window came up: a focus move
+        # there and back is what it hears first then.
+        say.key("Tab", "shift+Tab", expect=["S&P 500 button"], timeout=30)
+    # The panel, by Tab.
+    say.key("Tab", expect=["Ticker text"])
+    say.type("aapl")
+    say.key("Tab", expect=["Add Ticker to List button"])
+    say.key("space", expect=["AAPL added to the list."])
+    say.key("shift+Tab", expect=["Ticker text"])
+    say.type("msft")
+    say.key("Tab", "space", expect=["MSFT added to the list."])
+    say.key("Tab", expect=["Tickers", "AAPL"])
+    say.key("Down", expect=["MSFT"])
+    say.key("Tab", expect=["Remove from List button"])
+    say.key("space", expect=["MSFT removed from the list."])
+    # The removal left nothing selected nor current: the list says so, and a
+    # move down selects its first entry.
+    say.key("shift+Tab", expect=["Tickers", "List with 1 item"])
+    say.key("Down", expect=["AAPL"])
+    say.key("Tab", "Tab", expect=["Pull Financial Data button"])
+    say.key("space", expect=[
+        "Pull of AAPL ended. Shown: Income statement, Balance sheet, Key metrics, Ratios."])
+    say.key("Tab", expect=["API Key password text"])
+    # A key typed is never spoken, not even a character of it.
+    say.type("zq9x")
+    say.key("ctrl+a", "BackSpace", expect=[])
+    for _ in range(8):
+        say.key("shift")
+    typed = [u.strip() for u in say.lines() if u.strip().lower() in ("z", "q", "9", "x")]
+    if typed:
+        raise Failure(f"Orca spoke the typed key: {typed}")
+    say.key("Tab", expect=["Save API Key button"])
+
+    # The income statement: the statement on entering, then a move down
+    # speaks the field and the number, a move across the year and the number.
+    spoken = say.key("Tab", expect=["Income statement", "table"])
+    if "password" in spoken:
+        raise Failure(f"the table was announced as {spoken}")
+    for _ in range(7):  # down to the row above the revenue
+        say.key("Down")
+    # A move down reads the row: its field and its number (Orca's default in
+    # a table of a desktop program); a move across the year and the number.
+    say.key("Down", expect=["revenue", "391,035,000,000"])
+    say.key("Right", expect=["2024-09-28, Income statement column header", "391,035,000,000"])
+    say.key("Down", expect=["costOfRevenue", "210,352,000,000"], forbid=["column header"])
+    say.key("Left", expect=["Income statement column header", "costOfRevenue"])
+    say.key("Right", expect=["2024-09-28, Income statement column header", "210,352,000,000"])
+    # Where am I: the table's statement, the year and the number (Orca 43
+    # adds the field, later releases only a field that changed); pressed
+    # twice, the whole row, which starts with the field.
+    say.key("KP_Enter", expect=["2024-09-28, Income statement", "210,352,000,000"])
+    say.key("KP_Enter KP_Enter", expect=["costOfRevenue", "210,352,000,000"])
+
+    # A pull whose income statement fails: the box names the statement, the
+    # control that has the focus afterwards is spoken, and the end is heard.
+    say.key("shift+Tab", "shift+Tab", "shift+Tab", expect=["Pull Financial Data button"])
+    say.key("space", expect=["Failed to fetch data. Please try again.", "Income statement of AAPL."])
+    say.key("Return", expect=[
+        "Pull Financial Data button",
+        "Pull of AAPL ended. Shown: Balance sheet, Key metrics, Ratios. Failed: Income statement."])
+    print("speech: ok")
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in ("tree", "speech"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    mode, tool = sys.argv[1], sys.argv[2]
+    needed = ["Xvfb", "openbox", "dbus-daemon", "xdotool"] + (["orca"] if mode == "speech" else [])
+    for program in needed:
+        if shutil.which(program, path="/usr/sbin:/usr/bin:/sbin:/bin") is None:
+            skip(f"{program} is not installed")
+    if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
+        skip("at-spi2-core is not installed")
+    if mode == "speech" and shutil.which("pgrep") and subprocess.run(
+            ["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True).returncode == 0:
+        # Orca runs once per user: the test's would end at once, or end theirs.
+        skip("Orca already runs for this user")
+    try:
+        import gi  # noqa: F401
+        import pyatspi  # noqa: F401
+    except ImportError:
+        skip("python3-pyatspi is not installed")
+    try:
+        (tree_test if mode == "tree" else speech_test)(tool)
+    except Failure as failure:
+        print(f"{mode}: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
