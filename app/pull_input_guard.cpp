@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QInputEvent>
 #include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
@@ -92,6 +93,9 @@ void PullInputGuard::end() {
 
 void PullInputGuard::watch_while_needed() {
     const bool needed = during_pull || !keys_down.isEmpty();
+    if (!needed) {
+        released_at.clear();
+    }
     if (needed != watching) {
         watching = needed;
         if (needed) {
@@ -129,21 +133,38 @@ bool PullInputGuard::in_window(QObject* target) const {
 }
 
 bool PullInputGuard::discard(QEvent* event) {
+    // Input made after a key's release shows that the key is up.
+    const auto* input = dynamic_cast<const QInputEvent*>(event);
+    for (auto it = released_at.begin(); input != nullptr && it != released_at.end();) {
+        if (it.value() < input->timestamp()) {
+            keys_down.remove(it.key());
+            it = released_at.erase(it);
+        } else {
+            ++it;
+        }
+    }
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
         return during_pull;
     }
     const auto* key = static_cast<const QKeyEvent*>(event);
-    const bool press = type == QEvent::KeyPress;
     const bool held = keys_down.contains(key->key());
-    if (!key->isAutoRepeat()) {
-        // Its release, or a press anew after a release that went elsewhere.
-        keys_down.remove(key->key());
+    if (type == QEvent::KeyRelease) {
+        if (!key->isAutoRepeat() && (during_pull || held)) {
+            released_at.insert(key->key(), key->timestamp());
+        }
+        return during_pull || held;
     }
-    if (during_pull && press) {
+    // X11 sends each repeat of a held key as a release and a press of one
+    // time stamp, which Qt marks as a repeat only when the press has come in
+    // by the time it hands out the release.
+    const bool repeat = key->isAutoRepeat() || released_at.remove(key->key()) > 0;
+    if (during_pull || (held && repeat)) {
         keys_down.insert(key->key());
+        return true;
     }
-    return during_pull || (held && (key->isAutoRepeat() || !press));
+    keys_down.remove(key->key());
+    return false;
 }
 
 bool PullInputGuard::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -20,11 +21,12 @@ struct PullAbandoned {};
 // From a pull's start to its end, input that the window system delivers to
 // the window is discarded, never held back or replayed, and so is the rest
 // of each key pressed meanwhile: its repeats and its release, after the end
-// too, until it is released or pressed anew. The end is when the input panel
-// takes input again; what the window system has handed to the program by
-// then belongs to the pull (on X11 the program first fetches all that the X
-// server has made). Once the window has been closed, the pull's next check
-// throws PullAbandoned.
+// too, until it is released or pressed anew (a release and a press of the
+// key at one time stamp are a repeat, as X11 sends them). The end is when the
+// input panel takes input again; what the window system has handed to the
+// program by then belongs to the pull (on X11 the program first fetches all
+// that the X server has made). Once the window has been closed, the pull's
+// next check throws PullAbandoned.
 //
 // During the pull the input panel is disabled, so that its buttons take no
 // press by any means and screen readers announce it unavailable; a text or
@@ -79,8 +81,11 @@ private:
     bool watching = false;
     bool closed = false;
     QPointer<QWidget> focus_before;
-    // Pressed during a pull and not released since.
+    // Pressed during a pull and not known to be up; of those that have had a
+    // release, its time stamp, until input after it shows that no repeat's
+    // press follows.
     QSet<int> keys_down;
+    QHash<int, quint64> released_at;
 };
 
 }  // namespace sorvelle

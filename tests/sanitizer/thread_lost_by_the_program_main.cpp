@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,17 +21,17 @@ private:
     void run() override {}
 };
 
-__attribute__((noinline)) void make_and_lose_a_thread() {
-    auto* thread = new HoldingThread;
-    thread->start();
-    thread->wait();
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    make_and_lose_a_thread();
+    // Made and lost on a thread that has ended by the check, so that no
+    // register or stack slot of a live thread still holds its address.
+    std::thread([] {
+        auto* thread = new HoldingThread;
+        thread->start();
+        thread->wait();
+    }).join();
     __lsan_do_leak_check();
     return 0;
 }
