@@ -22,7 +22,7 @@
 //       click before the pull ended; once one did, clicks it again the moment
 //       a pull's panel takes input again. Passes if a click made before the
 //       end started no second pull and one made after it started exactly one
-//       (skips, 77, if no click of five pulls came in time).
+//       (skips, 77, if in six pulls no click came before an end).
 //   sorvelle_desktop_pull x11-click-after-box   On X11, with the program's
 //       real boxes: the first answer is refused after two seconds; the mouse
 //       button goes down on the window while it waits and up once the box is
@@ -30,8 +30,8 @@
 //       "Add Ticker to List" is clicked. Passes if the ticker was added once
 //       and the button is drawn as before the pull.
 //   sorvelle_desktop_pull x11-space-after-box   The same with Space held
-//       down instead of the button, and Space pressed on the focused "Add
-//       Ticker to List" after the pull.
+//       down instead of the button (the server repeating no key), and Space
+//       pressed on the focused "Add Ticker to List" after the pull.
 //   sorvelle_desktop_pull x11-key-held   On X11, holds a letter down in the
 //       ticker entry from the wait for the first answer to a second after
 //       the pull's end, while the X server repeats it. Passes if it typed
