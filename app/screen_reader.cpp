@@ -77,6 +77,14 @@ QString masked(const QLineEdit* entry, const QString& text) {
     return QString(text.size(), mask);
 }
 
+// An insertion or a removal, with the text it changed masked.
+template <typename Change>
+void hand_on_masked(QLineEdit* entry, const Change* change, QString (Change::*text)() const) {
+    Change shown(entry, change->changePosition(), masked(entry, (change->*text)()));
+    shown.setCursorPosition(change->cursorPosition());
+    hand_on(&shown);
+}
+
 void without_masked_text(QAccessibleEvent* event) {
     auto* entry = qobject_cast<QLineEdit*>(event->object());
     if (entry == nullptr || entry->echoMode() == QLineEdit::Normal) {
@@ -84,22 +92,14 @@ void without_masked_text(QAccessibleEvent* event) {
         return;
     }
     switch (event->type()) {
-        case QAccessible::TextInserted: {
-            const auto* change = static_cast<QAccessibleTextInsertEvent*>(event);
-            QAccessibleTextInsertEvent shown(entry, change->changePosition(),
-                                             masked(entry, change->textInserted()));
-            shown.setCursorPosition(change->cursorPosition());
-            hand_on(&shown);
+        case QAccessible::TextInserted:
+            hand_on_masked(entry, static_cast<QAccessibleTextInsertEvent*>(event),
+                           &QAccessibleTextInsertEvent::textInserted);
             return;
-        }
-        case QAccessible::TextRemoved: {
-            const auto* change = static_cast<QAccessibleTextRemoveEvent*>(event);
-            QAccessibleTextRemoveEvent shown(entry, change->changePosition(),
-                                             masked(entry, change->textRemoved()));
-            shown.setCursorPosition(change->cursorPosition());
-            hand_on(&shown);
+        case QAccessible::TextRemoved:
+            hand_on_masked(entry, static_cast<QAccessibleTextRemoveEvent*>(event),
+                           &QAccessibleTextRemoveEvent::textRemoved);
             return;
-        }
         case QAccessible::TextUpdated: {
             const auto* change = static_cast<QAccessibleTextUpdateEvent*>(event);
             QAccessibleTextUpdateEvent shown(entry, change->changePosition(),
@@ -137,9 +137,9 @@ Announcer::Announcer(QWidget* window) : QWidget(window) {
     setObjectName(QStringLiteral("announcer"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    // One pixel in the window's corner, drawn by nothing: a widget of no size
-    // is never showing to assistive technologies.
-    setGeometry(0, 0, 1, 1);
+    // A pixel just outside the window: showing it or hiding it repaints
+    // nothing of the window.
+    setGeometry(-1, -1, 1, 1);
     hide();
 }
 
