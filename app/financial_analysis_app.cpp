@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/message_boxes.h"
-#include "app/pull_lock.h"
+#include "app/pull_input_guard.h"
 #include "app/screen_reader.h"
 #include "app/ticker_list.h"
 #include "app/window_layout.h"
@@ -35,9 +35,9 @@ HttpClientOptions client_options(const AppEnvironment& env, std::function<void()
 
 FinancialAnalysisApp::FinancialAnalysisApp(AppEnvironment environment)
     : env(std::move(environment)),
-      statements(std::make_unique<StatementService>(env.service_url, client_options(env, [this] {
-                                                        pull_lock->run_events_and_throw_if_closed();
-                                                    }))) {
+      statements(std::make_unique<StatementService>(
+          env.service_url,
+          client_options(env, [this] { pull_guard->run_events_and_throw_if_closed(); }))) {
     root = std::make_unique<QWidget>();
     frame_main_window(root.get());
     announcer = new Announcer(root.get());
@@ -51,7 +51,7 @@ FinancialAnalysisApp::~FinancialAnalysisApp() = default;
 
 void FinancialAnalysisApp::create_input_section() {
     const InputPanel panel = build_input_panel(root.get());
-    pull_lock = std::make_unique<PullLock>(root.get(), panel.frame);
+    pull_guard = std::make_unique<PullInputGuard>(root.get(), panel.frame);
     ticker_entry = panel.ticker_entry;
     ticker_listbox = panel.ticker_listbox;
     api_key_entry = panel.api_key_entry;
@@ -62,7 +62,7 @@ void FinancialAnalysisApp::create_input_section() {
         QObject::connect(button, &QPushButton::clicked, root.get(), [this, label, action] {
             // A press that reaches a button during a pull, by whatever way,
             // does nothing: one press, one pull.
-            if (pull_lock->held()) {
+            if (pull_guard->pulling()) {
                 return;
             }
             run_guarded(label, [this, action] { (this->*action)(); });

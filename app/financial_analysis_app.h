@@ -20,7 +20,7 @@ namespace sorvelle {
 
 class Announcer;
 class MessageBoxes;
-class PullLock;
+class PullInputGuard;
 class StatementService;
 struct StatementKind;
 enum class BoxKind;
@@ -96,7 +96,7 @@ private:
     Announcer* announcer = nullptr;                // what an action changed, for screen readers
     PullOutcomes pull_outcomes;                    // of the pull under way
     std::unique_ptr<StatementService> statements;  // the service for every pull of the run
-    std::unique_ptr<PullLock> pull_lock;           // keeps the window still while a pull runs
+    std::unique_ptr<PullInputGuard> pull_guard;    // keeps input away while a pull runs
 };
 
 }  // namespace sorvelle

@@ -7,7 +7,7 @@
 
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
-#include "app/pull_lock.h"
+#include "app/pull_input_guard.h"
 #include "app/screen_reader.h"
 #include "app/ticker_list.h"
 #include "statements/pull_summary.h"
@@ -42,7 +42,7 @@ void FinancialAnalysisApp::pull_financials() {
     pull_outcomes = {};
     bool ended = false;
     {
-        const PullLock::Held locked(*pull_lock);
+        const PullInputGuard::Pull guarded(*pull_guard);
         try {
             fetch_financial_data(ticker);
             fetch_balance_sheet_data(ticker);
@@ -83,7 +83,7 @@ void FinancialAnalysisApp::fetch_statement(const StatementKind& kind, const std:
     };
     // A close that came while the last table was laid out ends the pull
     // before this request goes out.
-    pull_lock->run_events_and_throw_if_closed(true);
+    pull_guard->fetch_events_and_throw_if_closed();
     std::optional<Box> box;
     {
         BusyCursor busy;

@@ -268,16 +268,102 @@ TEST_F(AccessiblePresses, DoNothingDuringAPull) {
     const QStringList listed{QStringLiteral("AAPL"), QStringLiteral("MSFT")};
     EXPECT_EQ(list_entries(a), listed);
     EXPECT_EQ(a.tickers, listed);
-    EXPECT_EQ(a.ticker_listbox->currentRow(), 0);
+    // The pull asks for what was selected when it was pressed, with the key
+    // in force; what was set meanwhile stays where it was set.
+    for (const auto& request : service.requests()) {
+        EXPECT_TRUE(request.path.ends_with("/AAPL")) << request.path;
+        EXPECT_EQ(request.param("apikey"), "wait-key");
+    }
     ASSERT_EQ(a.ticker_listbox->selectedItems().size(), 1);
-    EXPECT_EQ(a.ticker_listbox->selectedItems().front()->text(), QStringLiteral("AAPL"));
-    EXPECT_EQ(a.ticker_entry->text(), QStringLiteral("ib"));
-    EXPECT_EQ(a.api_key_entry->text(), QStringLiteral("typed-key"));
+    EXPECT_EQ(a.ticker_listbox->selectedItems().front()->text(), QStringLiteral("MSFT"));
+    EXPECT_EQ(a.ticker_entry->text(), QStringLiteral("nvda"));
+    EXPECT_EQ(a.api_key_entry->text(), QStringLiteral("other"));
     EXPECT_EQ(a.api_key, "wait-key");
     for (const char* label : {"Pull Financial Data", "Remove from List", "Add Ticker to List"}) {
         EXPECT_TRUE(button(label)->isEnabled()) << label;
     }
 }
+
+// A press through the accessibility interface is a short animation that ends
+// in the click. One begun on "Remove from List" just before a press of "Pull
+// Financial Data" ends during the pull, on a disabled button, and does nothing.
+TEST_F(AccessiblePresses, APressBegunJustBeforeAPullDoesNothingDuringIt) {
+    auto& a = start_recorded(1s);
+    press_accessibly(button("Pull Financial Data"));
+    QTest::qWait(30);
+    press_accessibly(button("Remove from List"));
+    QTRY_COMPARE(service.requests().size(), 4U);
+    settle();
+    EXPECT_EQ(tables(), 4);
+    EXPECT_TRUE(boxes.shown.empty());
+    const QStringList listed{QStringLiteral("AAPL"), QStringLiteral("MSFT")};
+    EXPECT_EQ(list_entries(a), listed);
+    EXPECT_EQ(a.tickers, listed);
+    EXPECT_FALSE(button("Remove from List")->isDown());
+    for (const auto& request : service.requests()) {
+        EXPECT_TRUE(request.path.ends_with("/AAPL")) << request.path;
+    }
+}
+
+// A key pressed during a pull and held past its end: its repeats and its
+// release after the end type and press nothing; its next press acts.
+struct HeldKey {
+    const char* name;
+    Qt::Key key;
+    const char* text;
+    bool on_add_button;  // else in the ticker entry
+};
+
+void PrintTo(const HeldKey& k, std::ostream* out) {
+    *out << k.name;
+}
+
+class KeyHeldAcrossAPullsEnd : public AccessiblePresses,
+                               public ::testing::WithParamInterface<HeldKey> {};
+
+TEST_P(KeyHeldAcrossAPullsEnd, DoesNothingUntilPressedAgain) {
+    const HeldKey& held = GetParam();
+    auto& a = start_recorded(300ms);
+    a.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(a.root.get()));
+    a.ticker_entry->setText(QStringLiteral("ib"));
+    QWidget* target = held.on_add_button ? static_cast<QWidget*>(button("Add Ticker to List"))
+                                         : static_cast<QWidget*>(a.ticker_entry);
+    target->setFocus(Qt::OtherFocusReason);
+    QWindow* window = a.root->windowHandle();
+    const QString text = QString::fromLatin1(held.text);
+    const auto key = [&](bool press, bool repeat) {
+        QTest::simulateEvent(window, press, held.key, Qt::NoModifier, text, repeat);
+    };
+    during_first_request([&] { key(true, false); });
+
+    pull();
+    ASSERT_EQ(service.requests().size(), 4U);
+    ASSERT_EQ(QApplication::focusWidget(), target);
+    for (int i = 0; i < 3; ++i) {
+        key(false, true);
+        key(true, true);
+    }
+    key(false, false);
+    settle();
+    const QStringList listed{QStringLiteral("AAPL"), QStringLiteral("MSFT")};
+    EXPECT_EQ(a.ticker_entry->text(), QStringLiteral("ib"));
+    EXPECT_EQ(list_entries(a), listed);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    key(true, false);
+    key(false, false);
+    if (held.on_add_button) {
+        EXPECT_EQ(list_entries(a), listed + QStringList{QStringLiteral("IB")});
+    } else {
+        EXPECT_EQ(a.ticker_entry->text(), QStringLiteral("ib") + text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyHeldAcrossAPullsEnd,
+                         ::testing::Values(HeldKey{"LetterInTheEntry", Qt::Key_A, "a", false},
+                                           HeldKey{"SpaceOnAButton", Qt::Key_Space, " ", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AccessiblePresses, WorkAsClicksBetweenPulls) {
     auto& a = start_recorded(0ms);

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,20 +127,41 @@ TEST_F(StatementRequests, RequestsTheFourKindsInOrderForTheEntrysSymbol) {
 }
 
 // A symbol that looks like a path's own dot segment, or holds dots, is still
-// requested as itself, once for each kind.
+// requested as itself, once for each kind: the target as it went out, where
+// "%2E" and "." differ.
+struct DottedSymbol {
+    const char* symbol;
+    const char* as_sent;
+};
+
+void PrintTo(const DottedSymbol& s, std::ostream* out) {
+    *out << s.symbol;
+}
+
 class SymbolWithDots : public StatementRequests,
-                       public ::testing::WithParamInterface<const char*> {};
+                       public ::testing::WithParamInterface<DottedSymbol> {};
 
 TEST_P(SymbolWithDots, IsRequestedAsItself) {
     service.answer_others({200, kRecords, {}, {}});
-    start();
-    select(GetParam());
+    start("k");
+    select(GetParam().symbol);
     pull();
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(paths(), legacy_paths(GetParam()));
+    std::vector<std::string> sent;
+    for (const auto& request : service.requests()) {
+        sent.push_back(request.target);
+    }
+    std::vector<std::string> expected;
+    for (const auto& segment : kSegments) {
+        expected.push_back(legacy_path(segment, GetParam().as_sent) + "?period=annual&apikey=k");
+    }
+    EXPECT_EQ(sent, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Symbols, SymbolWithDots, ::testing::Values(".", "..", "BRK.B", "..."),
+INSTANTIATE_TEST_SUITE_P(Symbols, SymbolWithDots,
+                         ::testing::Values(DottedSymbol{".", "%2E"}, DottedSymbol{"..", "%2E%2E"},
+                                           DottedSymbol{"BRK.B", "BRK.B"},
+                                           DottedSymbol{"...", "..."}),
                          [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(StatementRequests, ASymbolWithADotKeepsItsAddress) {

@@ -19,9 +19,27 @@
 //   sorvelle_desktop_pull x11-late-click   On X11, clicks "Pull Financial
 //       Data" through the X server's test extension while the last of four
 //       forty-year answers is laid out, and notes whether the server had the
-//       click before the pull ended. Passes if a click made before the end
-//       started no second pull (skips, 77, if no click of five pulls came in
-//       time).
+//       click before the pull ended; once one did, clicks it again the moment
+//       a pull's panel takes input again. Passes if a click made before the
+//       end started no second pull and one made after it started exactly one
+//       (skips, 77, if in six pulls no click came before an end).
+//   sorvelle_desktop_pull x11-click-after-box   On X11, with the program's
+//       real boxes: the first answer is refused after two seconds; the mouse
+//       button goes down on the window while it waits and up once the box is
+//       open; the box is closed, and the moment the panel takes input again
+//       "Add Ticker to List" is clicked. Passes if the ticker was added once
+//       and the button is drawn as before the pull.
+//   sorvelle_desktop_pull x11-space-after-box   The same with Space held
+//       down instead of the button (the server repeating no key), and Space
+//       pressed on the focused "Add Ticker to List" after the pull.
+//   sorvelle_desktop_pull x11-key-held   On X11, holds a letter down in the
+//       ticker entry from the wait for the first answer to a second after
+//       the pull's end, while the X server repeats it. Passes if it typed
+//       nothing and a press of it afterwards typed it once.
+//   sorvelle_desktop_pull x11-close-near-end   On X11, the window manager's
+//       close sent at many moments from the pull's last request to 1.5 s
+//       after it, a window each, while the pointer moves over the panel.
+//       Passes if each ended the program within a second.
 //   sorvelle_desktop_pull x11-close-box   On X11, with the program's real
 //       application-modal boxes: the first answer is refused, and while its
 //       box is open the window manager's close goes to the main window; then
@@ -37,7 +55,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -48,6 +68,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,8 +189,10 @@ struct LoopRun {
 // request, presses "Pull Financial Data" and runs the event loop; `after_pull`
 // runs from the loop once the pull's operation has returned.
 
+// `loop_ended`, if given, is set once the loop has returned.
 LoopRun run_pull(Session& session, sorvelle::testing::FakeService& service,
-                 const std::function<void()>& act, const std::function<void()>& after_pull) {
+                 const std::function<void()>& act, const std::function<void()>& after_pull,
+                 std::atomic<bool>* loop_ended = nullptr) {
     std::thread actor([&] {
         const auto give_up = Clock::now() + std::chrono::seconds(20);
         while (service.requests().empty() && Clock::now() < give_up) {
@@ -191,6 +214,9 @@ LoopRun run_pull(Session& session, sorvelle::testing::FakeService& service,
     {
         sorvelle::testing::StderrCapture capture;
         run.status = QApplication::exec();
+        if (loop_ended != nullptr) {
+            *loop_ended = true;
+        }
         session.app.reset();
         run.ended = Clock::now();
         run.written = without_protocol_log(capture.finish());
@@ -384,39 +410,108 @@ int input_during_pull() {
     return 0;
 }
 
-// The X server's test extension on a connection of the tool's own, as an
-// input device that the program can't tell from a mouse.
-class FakeMouse {
+// The X server's test extension on a connection of the tool's own, as a
+// mouse and a keyboard that the program can't tell from real ones. Each call
+// returns once the server has taken what it sent, so the input has been made
+// by then.
+class FakeInput {
 public:
-    FakeMouse() : connection(xcb_connect(nullptr, nullptr)) {}
-    ~FakeMouse() { xcb_disconnect(connection); }
-    FakeMouse(const FakeMouse&) = delete;
-    FakeMouse& operator=(const FakeMouse&) = delete;
+    FakeInput() : connection(xcb_connect(nullptr, nullptr)) {}
+    ~FakeInput() { xcb_disconnect(connection); }
+    FakeInput(const FakeInput&) = delete;
+    FakeInput& operator=(const FakeInput&) = delete;
 
     bool usable() const { return xcb_connection_has_error(connection) == 0; }
 
     // Puts the pointer on the middle of `widget`.
-    void move_to(const QWidget* widget, xcb_window_t window) {
-        const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
-        xcb_warp_pointer(connection, XCB_NONE, window, 0, 0, 0, 0, static_cast<int16_t>(at.x()),
-                         static_cast<int16_t>(at.y()));
+    void move_to(const QWidget* widget) {
+        const QWidget* window = widget->window();
+        const QPoint at = widget->mapTo(window, widget->rect().center());
+        xcb_warp_pointer(connection, XCB_NONE, static_cast<xcb_window_t>(window->winId()), 0, 0, 0,
+                         0, static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()));
         round_trip();
     }
 
-    // Presses and releases the first button; returns once the server has
-    // taken both, so the click has been made by then.
+    // Puts the pointer at `x`, `y` of `window`.
+    void move_to_point(xcb_window_t window, int x, int y) {
+        xcb_warp_pointer(connection, XCB_NONE, window, 0, 0, 0, 0, static_cast<int16_t>(x),
+                         static_cast<int16_t>(y));
+        round_trip();
+    }
+
+    void press_button() { fake(XCB_BUTTON_PRESS, 1); }
+    void release_button() { fake(XCB_BUTTON_RELEASE, 1); }
+
+    // Presses and releases the first button.
     void click() {
         xcb_test_fake_input(connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        fake(XCB_BUTTON_RELEASE, 1);
+    }
+
+    // The key that the keyboard map gives `keysym` without a modifier, or 0.
+    std::uint8_t keycode_of(std::uint32_t keysym) {
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+            connection,
+            xcb_get_keyboard_mapping(connection, setup->min_keycode, static_cast<uint8_t>(count)),
+            nullptr);
+        std::uint8_t found = 0;
+        if (map != nullptr) {
+            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+            for (int i = 0; i < count && found == 0; ++i) {
+                if (syms[i * map->keysyms_per_keycode] == keysym) {
+                    found = static_cast<std::uint8_t>(setup->min_keycode + i);
+                }
+            }
+        }
+        std::free(map);
+        return found;
+    }
+
+    // Whether the server repeats a key held down, for every client.
+    void set_auto_repeat(bool on) {
+        const std::uint32_t mode = on ? XCB_AUTO_REPEAT_MODE_ON : XCB_AUTO_REPEAT_MODE_OFF;
+        xcb_change_keyboard_control(connection, XCB_KB_AUTO_REPEAT_MODE, &mode);
         round_trip();
     }
 
+    bool auto_repeats() {
+        xcb_get_keyboard_control_reply_t* control = xcb_get_keyboard_control_reply(
+            connection, xcb_get_keyboard_control(connection), nullptr);
+        const bool on = control != nullptr && control->global_auto_repeat != 0;
+        std::free(control);
+        return on;
+    }
+
+    void press_key(std::uint8_t keycode) { fake(XCB_KEY_PRESS, keycode); }
+    void release_key(std::uint8_t keycode) { fake(XCB_KEY_RELEASE, keycode); }
+
 private:
+    void fake(std::uint8_t type, std::uint8_t detail) {
+        xcb_test_fake_input(connection, type, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        round_trip();
+    }
+
     void round_trip() {
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
 
     xcb_connection_t* connection;
+};
+
+// Notes when `widget` is enabled again, from the event that says so.
+struct EnabledAgain : QObject {
+    explicit EnabledAgain(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange && static_cast<QWidget*>(watched)->isEnabled()) {
+            at = Clock::now();
+            seen = true;
+        }
+        return false;
+    }
+    std::optional<Clock::time_point> at;
+    std::atomic<bool> seen = false;
 };
 
 int late_click() {
@@ -433,25 +528,15 @@ int late_click() {
     }
     auto& app = *session.app;
     QPushButton* pull = session.button("Pull Financial Data");
-    FakeMouse mouse;
+    FakeInput mouse;
     if (!mouse.usable()) {
         return fail("no connection to the X server");
     }
-    mouse.move_to(pull, static_cast<xcb_window_t>(app.root->winId()));
+    mouse.move_to(pull);
 
     // The pull ends for input when its panel takes presses again: input the
     // X server had by then belongs to the pull.
-    struct PanelBack : QObject {
-        std::optional<Clock::time_point> at;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::EnabledChange &&
-                static_cast<QWidget*>(watched)->isEnabled()) {
-                at = Clock::now();
-            }
-            return false;
-        }
-    } panel_back;
-    pull->installEventFilter(&panel_back);
+    EnabledAgain panel_back(pull);
 
     // The last table is being laid out once the output area takes a child
     // after the fourth request: no wait for the network is left to run
@@ -470,17 +555,23 @@ int late_click() {
     last_table.service = &service;
     app.output_frame->installEventFilter(&last_table);
 
-    int in_time = 0;
-    for (int round = 0; round < 5 && in_time == 0; ++round) {
+    // Clicks while the last table is laid out until one came before the end;
+    // then one more pull, with a click the moment the panel takes input again.
+    int before = 0;
+    int after = 0;
+    for (int round = 0; round < 6 && (before == 0 || after == 0); ++round) {
+        const bool at_end = before > 0;
         panel_back.at.reset();
-        const std::size_t before = service.requests().size();
-        last_table.requests = before + 4;
+        panel_back.seen = false;
+        const std::size_t sent_before = service.requests().size();
+        last_table.requests = sent_before + 4;
         last_table.started = false;
         std::atomic<bool> clicked = false;
         Clock::time_point clicked_at;
         std::thread clicker([&] {
             const auto give_up = Clock::now() + std::chrono::seconds(20);
-            while (!last_table.started && Clock::now() < give_up) {
+            while (!(at_end ? panel_back.seen.load() : last_table.started.load()) &&
+                   Clock::now() < give_up) {
                 std::this_thread::yield();
             }
             mouse.click();
@@ -493,10 +584,19 @@ int late_click() {
             return fail("the panel was never disabled and enabled again");
         }
         const Clock::time_point ended = *panel_back.at;
-        // Time for a second pull to show itself.
-        QTest::qWait(1500);
-        const std::size_t sent = service.requests().size() - before;
         const bool before_end = clicked && clicked_at < ended;
+        // A second pull, if the click started one, runs to its end and shows
+        // its four tables; then no third may follow.
+        for (int waited = 0; waited < 100 && QApplication::overrideCursor() == nullptr &&
+                             service.requests().size() - sent_before == 4;
+             ++waited) {
+            QTest::qWait(20);
+        }
+        for (int waited = 0; waited < 200 && QApplication::overrideCursor() != nullptr; ++waited) {
+            QTest::qWait(100);
+        }
+        QTest::qWait(1000);
+        const std::size_t sent = service.requests().size() - sent_before;
         std::printf("round %d: click %lld ms %s the pull's end, %zu requests\n", round,
                     in_ms(before_end ? ended - clicked_at : clicked_at - ended),
                     before_end ? "before" : "after", sent);
@@ -504,21 +604,23 @@ int late_click() {
             return fail("a box was shown");
         }
         if (before_end) {
-            ++in_time;
+            ++before;
             if (sent != 4) {
                 return fail("a click made during the pull started another");
             }
         } else {
-            // The click came after the end and pulled again, as it should.
-            for (int waited = 0; waited < 200 && (service.requests().size() - before < 8 ||
-                                                  QApplication::overrideCursor() != nullptr);
-                 ++waited) {
-                QTest::qWait(100);
+            ++after;
+            if (sent != 8) {
+                return fail("a click made after the pull's end did not start exactly one more");
             }
         }
     }
-    if (in_time == 0) {
+    if (before == 0) {
         std::printf("no click came before a pull's end; skipped\n");
+        return 77;
+    }
+    if (after == 0) {
+        std::printf("no click came after a pull's end; skipped\n");
         return 77;
     }
     return 0;
@@ -651,6 +753,332 @@ int close_with_box_open() {
     return 0;
 }
 
+// The first press right after a pull whose first answer was refused, while
+// the user held the mouse button (or Space) down from the wait for that
+// answer until the refusal's box had opened and let it go then, where the
+// window, blocked by the box, gets no release: "Add Ticker to List" pressed
+// the moment the panel takes input again, by a click or by Space. Passes if
+// the ticker is added once and the button is drawn as it was before the pull.
+int press_after_a_box(bool by_key) {
+    sorvelle::testing::FakeService service;
+    serve_recorded_statements(service, milliseconds(0));
+    service.answer_under("/api/v3/income-statement",
+                         {401,
+                          sorvelle::testing::recorded_answer("error-401-invalid-key.json"),
+                          milliseconds(2000),
+                          {}});
+    // Time for the window to be active again once the box has gone.
+    service.answer_under("/api/v3/balance-sheet-statement",
+                         {200,
+                          sorvelle::testing::recorded_statement("balance-sheet-statement"),
+                          milliseconds(1500),
+                          {}});
+
+    WatchedBoxes boxes;
+    sorvelle::AppEnvironment env;
+    env.boxes = &boxes;
+    env.service_url = service.base_url();
+    env.https_module = SORVELLE_HTTPS_MODULE;
+    env.ca_bundle = service.ca_file();
+    env.resource_dir = SORVELLE_RESOURCE_DIR;
+    auto app = std::make_unique<sorvelle::FinancialAnalysisApp>(std::move(env));
+    app->api_key = "x11-key";
+    app->root->show();
+    sorvelle::testing::add_and_select(*app, "AAPL");
+    if (!QTest::qWaitForWindowExposed(app->root.get(), 10000)) {
+        return fail("the window was never shown");
+    }
+    app->root->activateWindow();
+    if (!QTest::qWaitForWindowActive(app->root.get(), 10000)) {
+        return fail("the window never became active");
+    }
+    QWidget* root = app->root.get();
+    QPushButton* add = sorvelle::testing::find_button(*app, QStringLiteral("Add Ticker to List"));
+    QPushButton* pull = sorvelle::testing::find_button(*app, QStringLiteral("Pull Financial Data"));
+    app->ticker_entry->setText(QStringLiteral("msft"));
+    add->setFocus(Qt::OtherFocusReason);
+
+    FakeInput input;
+    const std::uint8_t space = input.keycode_of(0x20);
+    if (!input.usable() || space == 0) {
+        return fail("no connection to the X server, or no Space key in its keyboard map");
+    }
+    // A key held down until the box opens would repeat into the box and
+    // close it.
+    input.set_auto_repeat(false);
+    // The button as drawn with the pointer elsewhere, before any of it.
+    input.move_to(app->output_frame);
+    QTest::qWait(200);
+    const QImage drawn_before = add->grab().toImage();
+
+    std::atomic<bool> main_active = true;
+    QObject::connect(
+        qApp, &QGuiApplication::focusWindowChanged, root,
+        [&main_active, root](QWindow* focus) { main_active = focus == root->windowHandle(); });
+    EnabledAgain panel_back(add);
+    bool pressed_in_time = false;
+    bool box_closed = false;
+    std::thread actor([&] {
+        if (!wait_for([&] { return !service.requests().empty(); }, milliseconds(20000))) {
+            return;
+        }
+        std::this_thread::sleep_for(milliseconds(200));
+        pressed_in_time = service.requests().size() == 1;
+        if (by_key) {
+            input.press_key(space);
+        } else {
+            input.move_to(add);
+            input.press_button();
+        }
+        if (!wait_for([&] { return boxes.open.load(); }, milliseconds(20000))) {
+            return;
+        }
+        std::this_thread::sleep_for(milliseconds(300));
+        if (by_key) {
+            input.release_key(space);
+        } else {
+            input.release_button();
+        }
+        std::this_thread::sleep_for(milliseconds(300));
+        send_delete_window(boxes.window);
+        box_closed = wait_for([&] { return !boxes.open; }, milliseconds(5000));
+        if (by_key && box_closed) {
+            // Without a window manager nothing gives the window the keyboard
+            // back: the program's own activation, as a window manager's would.
+            QMetaObject::invokeMethod(
+                root, [root] { root->activateWindow(); }, Qt::QueuedConnection);
+            wait_for([&] { return main_active.load(); }, milliseconds(3000));
+        }
+        if (!box_closed || !wait_for([&] { return panel_back.seen.load(); }, milliseconds(20000))) {
+            return;
+        }
+        if (by_key) {
+            input.press_key(space);
+            input.release_key(space);
+        } else {
+            input.click();
+        }
+        std::this_thread::sleep_for(milliseconds(500));
+        input.move_to(app->output_frame);
+        std::this_thread::sleep_for(milliseconds(300));
+        QMetaObject::invokeMethod(
+            root, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(0, pull, [pull] { pull->click(); });
+    QTimer::singleShot(90000, pull, [] { QCoreApplication::exit(3); });
+
+    int status = 0;
+    std::string written;
+    {
+        sorvelle::testing::StderrCapture capture;
+        status = QApplication::exec();
+        written = capture.finish();
+    }
+    actor.join();
+
+    const QStringList listed = sorvelle::testing::list_entries(*app);
+    const bool focused = QApplication::focusWidget() == add;
+    const bool down = add->isDown();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(add);
+    const bool announced_pressed = accessible != nullptr && accessible->state().pressed;
+    add->setFocus(Qt::OtherFocusReason);
+    QTest::qWait(100);
+    const bool drawn_as_before = add->grab().toImage() == drawn_before;
+    std::printf("pressed during the first request: %d, box closed: %d, main window active: %d\n",
+                pressed_in_time, box_closed, main_active.load());
+    std::printf("requests: %zu, boxes: %d, focus on the button: %d\n", service.requests().size(),
+                boxes.shown.load(), focused);
+    std::printf("list: %s; button down: %d, announced pressed: %d, drawn as before: %d\n",
+                listed.join(QStringLiteral(", ")).toUtf8().constData(), down, announced_pressed,
+                drawn_as_before);
+    if (!written.empty()) {
+        std::fprintf(stderr, "written to standard error:\n%s\n", written.c_str());
+        return fail("the program wrote to standard error");
+    }
+    if (status != 0 || !pressed_in_time || !box_closed) {
+        return fail("the press, the box or the end of the pull did not come as planned");
+    }
+    if (service.requests().size() != 4 || boxes.shown != 1) {
+        return fail("the pull did not send its four requests and show one box");
+    }
+    if (listed != QStringList{QStringLiteral("AAPL"), QStringLiteral("MSFT")}) {
+        return fail("the press after the pull did not add the ticker once");
+    }
+    if (down || announced_pressed || !drawn_as_before) {
+        return fail("the button was left pressed");
+    }
+    return 0;
+}
+
+// A letter pressed in the ticker entry while the first request waits and held
+// a second past the pull's end, so that the X server repeats it across the
+// end. Passes if it typed nothing, and a press of it afterwards types it.
+int key_held_across_the_end() {
+    sorvelle::testing::FakeService service;
+    serve_recorded_statements(service, milliseconds(0));
+    service.answer_under(
+        "/api/v3/income-statement",
+        {200, sorvelle::testing::recorded_statement("income-statement"), milliseconds(1000), {}});
+    Session session(service);
+    if (const char* why = show_active(session)) {
+        return fail(why);
+    }
+    auto& app = *session.app;
+    QWidget* root = app.root.get();
+    app.ticker_entry->setText(QStringLiteral("ib"));
+    app.ticker_entry->setFocus(Qt::OtherFocusReason);
+    FakeInput input;
+    const std::uint8_t letter = input.keycode_of(0x61);
+    if (!input.usable() || letter == 0) {
+        return fail("no connection to the X server, or no key a in its keyboard map");
+    }
+    input.set_auto_repeat(true);
+    if (!input.auto_repeats()) {
+        return fail("the X server repeats no key");
+    }
+    EnabledAgain panel_back(app.ticker_entry);
+    QString entry_after_pull;
+    std::thread actor([&] {
+        if (!wait_for([&] { return !service.requests().empty(); }, milliseconds(20000))) {
+            return;
+        }
+        std::this_thread::sleep_for(milliseconds(100));
+        input.press_key(letter);
+        if (!wait_for([&] { return panel_back.seen.load(); }, milliseconds(20000))) {
+            input.release_key(letter);
+            return;
+        }
+        std::this_thread::sleep_for(milliseconds(1000));
+        input.release_key(letter);
+        std::this_thread::sleep_for(milliseconds(300));
+        QMetaObject::invokeMethod(
+            root, [&] { entry_after_pull = app.ticker_entry->text(); }, Qt::QueuedConnection);
+        input.press_key(letter);
+        input.release_key(letter);
+        std::this_thread::sleep_for(milliseconds(300));
+        QMetaObject::invokeMethod(
+            root, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    QPushButton* pull = session.button("Pull Financial Data");
+    QTimer::singleShot(0, pull, [pull] { pull->click(); });
+    QTimer::singleShot(90000, pull, [] { QCoreApplication::exit(3); });
+    int status = 0;
+    std::string written;
+    {
+        sorvelle::testing::StderrCapture capture;
+        status = QApplication::exec();
+        written = capture.finish();
+    }
+    actor.join();
+    const QString entry_at_last = app.ticker_entry->text();
+    std::printf("entry after the pull: '%s'; after a press: '%s'\n",
+                entry_after_pull.toUtf8().constData(), entry_at_last.toUtf8().constData());
+    if (!written.empty()) {
+        std::fprintf(stderr, "written to standard error:\n%s\n", written.c_str());
+        return fail("the program wrote to standard error");
+    }
+    if (status != 0 || service.requests().size() != 4 || !session.boxes.shown.empty()) {
+        return fail("the pull did not run as planned");
+    }
+    if (entry_after_pull != QStringLiteral("ib")) {
+        return fail("a key held across the pull's end typed");
+    }
+    if (entry_at_last != QStringLiteral("iba")) {
+        return fail("a press of the key after the pull did not type it once");
+    }
+    return 0;
+}
+
+// A window manager's close at many moments around a pull's end, one window
+// each, in the midst of use: the S&P 500 list loaded, the window moved partly
+// off the screen and back, an entry selected by the arrow keys, the pointer
+// moving over the panel all the while, four answers that come at once, and
+// the close sent from 0 to 1.5 s after the fourth request reached the
+// service. Passes if every close ended the event loop within a second.
+int close_near_the_end() {
+    sorvelle::testing::FakeService service;
+    serve_recorded_statements(service, milliseconds(0));
+    std::vector<int> offsets;
+    for (int offset = 0; offset < 300; offset += 20) {
+        offsets.push_back(offset);
+    }
+    for (int offset = 300; offset <= 1500; offset += 100) {
+        offsets.push_back(offset);
+    }
+    FakeInput keys;
+    const std::uint8_t down = keys.keycode_of(0xff54);
+    if (!keys.usable() || down == 0) {
+        return fail("no connection to the X server, or no Down key in its keyboard map");
+    }
+    int late = 0;
+    for (const int offset : offsets) {
+        Session session(service);
+        auto& app = *session.app;
+        app.load_sp500_tickers();
+        if (const char* why = show_active(session)) {
+            return fail(why);
+        }
+        const QPoint at = app.root->pos();
+        app.root->move(-app.root->width() / 2, at.y() + 40);
+        QTest::qWait(50);
+        app.root->move(at);
+        app.ticker_listbox->setCurrentRow(40);
+        app.ticker_listbox->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 3; ++i) {
+            keys.press_key(down);
+            keys.release_key(down);
+        }
+        QTest::qWait(50);
+        const auto window = static_cast<xcb_window_t>(app.root->winId());
+        const std::size_t before = service.requests().size();
+        std::atomic<bool> sent = false;
+        std::atomic<bool> loop_ended = false;
+        Clock::time_point closed_at;
+        std::thread mover([&] {
+            FakeInput pointer;
+            for (int i = 0; !loop_ended && pointer.usable(); ++i) {
+                pointer.move_to_point(window, 40 + (i % 20) * 10, 100 + (i % 7) * 40);
+                std::this_thread::sleep_for(milliseconds(15));
+            }
+        });
+        const LoopRun run = run_pull(
+            session, service,
+            [&] {
+                if (!wait_for([&] { return service.requests().size() >= before + 4; },
+                              milliseconds(20000))) {
+                    return;
+                }
+                std::this_thread::sleep_for(milliseconds(offset));
+                closed_at = Clock::now();
+                sent = send_delete_window(window);
+                if (!wait_for([&] { return loop_ended.load(); }, milliseconds(3000))) {
+                    QMetaObject::invokeMethod(
+                        qApp, [] { QCoreApplication::exit(4); }, Qt::QueuedConnection);
+                }
+            },
+            [] {}, &loop_ended);
+        mover.join();
+        const long long took = in_ms(run.ended - closed_at);
+        std::printf("close %4d ms after the last request: program done %lld ms later\n", offset,
+                    took);
+        if (!sent) {
+            return fail("the close was not sent");
+        }
+        if (!run.written.empty()) {
+            std::fprintf(stderr, "written to standard error:\n%s\n", run.written.c_str());
+            return fail("the program wrote to standard error");
+        }
+        if (run.status != 0 || took > 1000) {
+            ++late;
+        }
+    }
+    if (late > 0) {
+        std::printf("%d closes did not end the program within a second\n", late);
+        return fail("a close near a pull's end was lost");
+    }
+    return 0;
+}
+
 // Tab and Shift+Tab, pressed through the X server from a cell of the income
 // table after a pull, bring the keyboard focus back to the input panel.
 int tab_from_a_table() {
@@ -706,10 +1134,13 @@ int main(int argc, char* argv[]) {
     sorvelle::apply_desktop_identity(application);
     const std::string mode = argc == 2 ? argv[1] : "";
     if (mode != "x11-close" && mode != "x11-input" && mode != "x11-tab" &&
-        mode != "x11-late-click" && mode != "x11-close-box" && mode != "wayland") {
+        mode != "x11-late-click" && mode != "x11-close-box" && mode != "x11-click-after-box" &&
+        mode != "x11-space-after-box" && mode != "x11-close-near-end" && mode != "x11-key-held" &&
+        mode != "wayland") {
         std::fprintf(stderr,
                      "usage: sorvelle_desktop_pull "
-                     "x11-close|x11-input|x11-late-click|x11-close-box|x11-tab|wayland\n");
+                     "x11-close|x11-input|x11-late-click|x11-close-box|x11-click-after-box|"
+                     "x11-space-after-box|x11-key-held|x11-close-near-end|x11-tab|wayland\n");
         return 2;
     }
     const QLatin1String platform(mode == "wayland" ? "wayland" : "xcb");
@@ -727,6 +1158,15 @@ int main(int argc, char* argv[]) {
     }
     if (mode == "x11-close-box") {
         return close_with_box_open();
+    }
+    if (mode == "x11-click-after-box" || mode == "x11-space-after-box") {
+        return press_after_a_box(mode == "x11-space-after-box");
+    }
+    if (mode == "x11-key-held") {
+        return key_held_across_the_end();
+    }
+    if (mode == "x11-close-near-end") {
+        return close_near_the_end();
     }
     return close_during_pull(mode == "wayland" ? Closer::compositor : Closer::window_manager);
 }
