@@ -2,11 +2,9 @@
 
 #include <xcb/xcb.h>
 
-#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QTimer>
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
@@ -18,27 +16,6 @@
 namespace sorvelle {
 
 namespace {
-
-// Gives the application the program's icon once `window` has shown its
-// first frame.
-class IconAfterFirstFrame final : public QObject {
-public:
-    explicit IconAfterFirstFrame(QWidget* window) : QObject(window) {
-        window->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parent() && event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Run once this paint is done and on the screen.
-            QTimer::singleShot(0, this, [this] {
-                QGuiApplication::setWindowIcon(application_icon());
-                deleteLater();
-            });
-        }
-        return false;
-    }
-};
 
 // Puts the program's icon on `window`, made but not yet mapped, straight
 // from the compiled-in pixels; false where it is no X11 window.
@@ -95,10 +72,12 @@ void apply_desktop_identity(QGuiApplication& application) {
 
 void show_with_icon(QWidget* window) {
     if (put_icon_on_x11_window(window)) {
-        new IconAfterFirstFrame(window);
-    } else {
-        QGuiApplication::setWindowIcon(application_icon());
+        // The window holds its icon now. As a window with an icon of its own
+        // it is left out when the application's icon is handed to every
+        // window, which would send the same pixels to X once more.
+        window->setAttribute(Qt::WA_SetWindowIcon);
     }
+    QGuiApplication::setWindowIcon(application_icon());
     window->show();
 }
 

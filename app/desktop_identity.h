@@ -33,9 +33,10 @@ void apply_desktop_identity(QGuiApplication& application);
 // the icon first. On X11 the window is made first and takes the icon as a
 // property straight from the compiled-in pixels before it maps, where a
 // window manager and a task switcher read it; the application takes the
-// icon once the window's first frame is up. Qt would otherwise copy all
-// sizes several times and hand the icon of a window made after it to X
-// twice, some 360 KiB each time, before the window could map.
+// icon after that, for the windows made later, such as message boxes, and
+// the window is left out of it. Qt hands the icon to X twice for a window
+// made after the application has it, and once more to every window when the
+// application's icon is set, some 360 KiB each time.
 void show_with_icon(QWidget* window);
 
 }  // namespace sorvelle

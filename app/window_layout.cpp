@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 #include "app/screen_reader.h"
 #include "build_config.h"
@@ -23,8 +24,15 @@ void frame_main_window(QWidget* root) {
 
 namespace {
 
+// The statement tables' rows of the output area's grid; the row below them
+// takes what room is left.
+constexpr int table_rows = 4;
+
 // The output area asks for 950 x 800 pixels while it is empty; once a table
-// is placed it takes the size that its tables need. It is a request, not a
+// is placed it takes the width that its tables need, and the height of a
+// table in each of its rows, so that it keeps its height while a pull's
+// tables arrive: a change of height would move the input panel, which
+// stands as tall as the area, and paint it again. It is a request, not a
 // minimum: the window keeps the size it was given.
 class OutputArea final : public QWidget {
 public:
@@ -33,7 +41,12 @@ public:
         if (layout() == nullptr || layout()->isEmpty()) {
             return {950, 800};
         }
-        return QWidget::sizeHint();
+        int tallest = 0;
+        for (int i = 0; i < layout()->count(); ++i) {
+            tallest = std::max(tallest, layout()->itemAt(i)->sizeHint().height());
+        }
+        const QSize tables = QWidget::sizeHint();
+        return {tables.width(), std::max(tables.height(), table_rows * tallest)};
     }
 };
 
@@ -152,7 +165,7 @@ QWidget* build_output_area(QWidget* root) {
     // The tables take rows 0 to 3 at the height they ask for; what the area
     // has beyond that goes to the empty row below them, so a table stands as
     // tall alone as it does among the others.
-    grid->setRowStretch(4, 1);
+    grid->setRowStretch(table_rows, 1);
     static_cast<QGridLayout*>(root->layout())->addWidget(output, 0, 1);
     return output;
 }

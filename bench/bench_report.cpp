@@ -121,9 +121,10 @@ int main(int argc, char* argv[]) {
     };
 
     // Start-up against the bare-Qt floor: on a real X server, as users see it,
-    // where the targets apply; offscreen for comparison. The time is judged as
-    // the median of the rounds' ratios, Sorvelle's start over the floor's
-    // right beside it, shown with their spread.
+    // where the targets apply; offscreen for comparison. The time to a window
+    // ready for input is judged as the median of the rounds' ratios,
+    // Sorvelle's start over the floor's right beside it, shown with their
+    // spread.
     const struct {
         const std::optional<json>& results;
         bool judged;
@@ -147,24 +148,30 @@ int main(int argc, char* argv[]) {
                           value(ratio, "min").value_or(NAN), value(ratio, "max").value_or(NAN));
             return std::string(text);
         };
-        const auto ratio = value("first_paint_ratio", "median");
+        const auto ratio = value("ready_ratio", "median");
         const std::string ratio_figure =
-            "Start-up to first frame, Sorvelle / floor, median of the rounds" + where;
+            "Start-up to window ready for input, Sorvelle / floor, median of the rounds" + where;
         if (startup.judged) {
             check(ratio_figure, ratio, "x", "<= 1.05x", ratio && *ratio <= 1.05, 3);
         } else {
             info(ratio_figure, number(ratio, "x", 3));
         }
+        info("  spread of the rounds' ratios", spread("ready_ratio"));
+        const auto app_ready = value("sorvelle", "median_ready_ms");
+        const auto floor_ready = value("floor", "median_ready_ms");
+        info("  Sorvelle / bare-Qt floor, median to ready",
+             number(app_ready, "ms") + " / " + number(floor_ready, "ms"));
+        info("  Sorvelle minus floor", number(difference(app_ready, floor_ready), "ms"));
+        info("  To the first frame alone, Sorvelle / floor, median of the rounds",
+             number(value("first_paint_ratio", "median"), "x", 3));
         info("  spread of the rounds' ratios", spread("first_paint_ratio"));
-        const auto app_paint = value("sorvelle", "median_first_paint_ms");
-        const auto floor_paint = value("floor", "median_first_paint_ms");
         info("  Sorvelle / bare-Qt floor, median to first frame",
-             number(app_paint, "ms") + " / " + number(floor_paint, "ms"));
-        info("  Sorvelle minus floor", number(difference(app_paint, floor_paint), "ms"));
+             number(value("sorvelle", "median_first_paint_ms"), "ms") + " / " +
+                 number(value("floor", "median_first_paint_ms"), "ms"));
         const auto app_rss = value("sorvelle", "median_rss_mib");
         const auto floor_rss = value("floor", "median_rss_mib");
         const auto rss_gap = difference(app_rss, floor_rss);
-        const std::string rss_figure = "Memory after start-up, Sorvelle minus floor" + where;
+        const std::string rss_figure = "Memory when ready, Sorvelle minus floor" + where;
         if (startup.judged) {
             check(rss_figure, rss_gap, "MiB", "<= 3 MiB", rss_gap && *rss_gap <= 3.0);
         } else {
@@ -172,7 +179,7 @@ int main(int argc, char* argv[]) {
         }
         info("  Sorvelle / bare-Qt floor, resident",
              number(app_rss, "MiB") + " / " + number(floor_rss, "MiB"));
-        info("  Processor time to first frame, Sorvelle / floor, median of the rounds",
+        info("  Processor time to ready, Sorvelle / floor, median of the rounds",
              number(value("cpu_ratio", "median"), "x", 3));
         info("  spread of the rounds' ratios", spread("cpu_ratio"));
         const auto app_cpu = value("sorvelle", "median_cpu_ms");
@@ -181,18 +188,17 @@ int main(int argc, char* argv[]) {
              number(app_cpu, "ms") + " / " + number(floor_cpu, "ms"));
     }
 
-    // End-to-end pulls against the fake service.
-    // What Qt alone takes to place, lay out and paint the four tables, in this
-    // same run: a typical pull's own time is judged against it, since a fixed
-    // figure below it would be no target.
+    // End-to-end pulls against the fake service, each later pull judged
+    // against its floor in the same process: Qt placing and painting the
+    // same four tables without the network, one at a time after the same
+    // waits as the service's, as a pull's tables come. The figure judged is
+    // the median of the rounds' ratios, shown with their spread; the same
+    // against the four tables placed at once is shown beside it.
     const struct {
         const char* name;
         const std::optional<json>& results;
-        const char* qt_cost;
-        double own_target_ms;     // when > 0
-        double ratio_target = 0;  // to the Qt cost, when > 0
-    } pulls[] = {{"typical 5x40", pull_typical, "BM_PlaceTables/0", 0, 1.5},
-                 {"large 40x120", pull_large, "BM_PlaceTables/1", 30.0}};
+    } pulls[] = {{"typical 5x40", pull_typical}, {"forty years, 40x120", pull_large}};
+    constexpr double pull_ratio_target = 1.5;
     for (const auto& pull : pulls) {
         const auto b = entry(pull.results, "BM_Pull");
         const std::string name = pull.name;
@@ -202,26 +208,39 @@ int main(int argc, char* argv[]) {
               0);
         check("TLS connections per later pull (" + name + ")", later, "", "0",
               later && *later == 0.0, 2);
-        const auto own = time_ms(b);
-        const auto qt_cost = time_ms(entry(micro, pull.qt_cost));
-        std::optional<double> ratio;
-        if (own && qt_cost && *qt_cost > 0) {
-            ratio = *own / *qt_cost;
-        }
+        auto spread = [&](const std::string& figure, const char* unit, int decimals) {
+            const auto at = [&](const char* which) { return counter(b, (figure + which).c_str()); };
+            char text[128];
+            std::snprintf(text, sizeof text, "quartiles %.*f-%.*f, range %.*f-%.*f%s", decimals,
+                          at("_lower_quartile").value_or(NAN), decimals,
+                          at("_upper_quartile").value_or(NAN), decimals, at("_min").value_or(NAN),
+                          decimals, at("_max").value_or(NAN), unit);
+            return std::string(text);
+        };
+        const auto ratio = counter(b, "own_ratio_median");
         char target[48];
-        if (pull.ratio_target > 0) {
-            std::snprintf(target, sizeof target, "<= %g x Qt's", pull.ratio_target);
-            check("Own time per later pull / Qt's placing and painting (" + name + ")", ratio, "x",
-                  target, ratio && *ratio <= pull.ratio_target);
-            info("  own time per later pull", number(own, "ms"));
-        } else {
-            std::snprintf(target, sizeof target, "< %g ms", pull.own_target_ms);
-            check("Own time per later pull (" + name + ")", own, "ms", target,
-                  own && *own < pull.own_target_ms);
-            info("  own time / Qt's placing and painting", number(ratio, "x"));
-        }
-        info("  Qt's placing and painting of the four tables", number(qt_cost, "ms", 3));
-        info("  wall / service's delays per later pull",
+        std::snprintf(target, sizeof target, "<= %gx", pull_ratio_target);
+        check("Later pull, own time / placing and painting as they come, median (" + name + ")",
+              ratio, "x", target, ratio && *ratio <= pull_ratio_target, 3);
+        info("  spread of the rounds' ratios", spread("own_ratio", "", 3));
+        info("  own time (wall less the service's waits) / floor, medians",
+             number(counter(b, "own_ms_median"), "ms") + " / " +
+                 number(counter(b, "floor_ms_median"), "ms"));
+        info("  own time per later pull", spread("own_ms", " ms", 2));
+        info("  Own time / the four tables placed and painted at once, median of the rounds",
+             number(counter(b, "batch_ratio_median"), "x", 3));
+        info("  spread of the rounds' ratios", spread("batch_ratio", "", 3));
+        info("  placed and painted at once, median",
+             number(counter(b, "batch_floor_ms_median"), "ms"));
+        info("  Processor time, pull / placing and painting, median of the rounds",
+             number(counter(b, "cpu_ratio_median"), "x", 3));
+        info("  spread of the rounds' ratios", spread("cpu_ratio", "", 3));
+        info("  processor time of the window's thread, pull / floor, medians",
+             number(counter(b, "cpu_ms_median"), "ms") + " / " +
+                 number(counter(b, "floor_cpu_ms_median"), "ms"));
+        info("  Processor time / the four at once, median of the rounds",
+             number(counter(b, "batch_cpu_ratio_median"), "x", 3));
+        info("  wall / service's waits per later pull",
              number(counter(b, "wall_ms"), "ms") + " / " + number(counter(b, "service_ms"), "ms"));
         info("  of which layout and paint after the action",
              number(counter(b, "repaint_ms"), "ms"));
@@ -237,8 +256,12 @@ int main(int argc, char* argv[]) {
     info("  the same, until the list is painted again",
          number(time_ms(entry(micro, "BM_LoadSp500/1")), "ms", 3));
     for (const auto& [label, name] : {
-             std::pair{"Four answers parsed, typical 5x40", "BM_ParseAnswers/0"},
-             std::pair{"Four answers parsed, large 40x120", "BM_ParseAnswers/1"},
+             std::pair{"Four answers parsed by nlohmann::json, typical 5x40", "BM_ParseAnswers/0"},
+             std::pair{"Four answers parsed by nlohmann::json, large 40x120", "BM_ParseAnswers/1"},
+             std::pair{"Four answers read by the program's reader, typical 5x40",
+                       "BM_ReadAnswers/0"},
+             std::pair{"Four answers read by the program's reader, large 40x120",
+                       "BM_ReadAnswers/1"},
              std::pair{"Four tables placed, laid out and painted, typical 5x40",
                        "BM_PlaceTables/0"},
              std::pair{"Four tables placed, laid out and painted, large 40x120",

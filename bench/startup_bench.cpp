@@ -1,8 +1,9 @@
 // Starts Sorvelle's start-up probe and the bare-Qt floor probe again and
 // again, alternating, and records for each run the time from just before the
-// process was spawned to its first painted frame, and its resident memory at
-// that moment, and the processor time that all of its threads took until
-// then, which a busy machine disturbs far less than the wall time. Writes
+// process was spawned to its window ready for input (its first frame painted
+// and then its event loop idle) and to the first frame alone, its resident
+// memory when ready, and the processor time that all of its threads took
+// until then, which a busy machine disturbs far less than the wall time. Writes
 // the medians as JSON, and the ratio of Sorvelle's time to the floor's in
 // each round (one start of each, back to back) with its spread over the
 // rounds: what slows a round slows both of its starts alike, so the spread
@@ -33,9 +34,11 @@ extern char** environ;
 namespace {
 
 struct Sample {
+    double ready_ms = 0;
     double first_paint_ms = 0;
-    double rss_mib = 0;
-    double cpu_ms = 0;  // user and system time of all threads, to the first frame
+    double rss_mib = 0;  // when ready
+    double cpu_ms = 0;   // user and system time of all threads, until ready
+    double first_paint_cpu_ms = 0;
 };
 
 long long monotonic_ns() {
@@ -82,14 +85,23 @@ Sample run_once(const std::string& program) {
     }
 
     long long painted = 0;
+    long long ready = 0;
     long long rss = 0;
+    long long painted_cpu = 0;
     long long cpu = 0;
-    if (std::sscanf(text.c_str(), "first_paint_monotonic_ns=%lld rss_bytes=%lld cpu_ns=%lld",
-                    &painted, &rss, &cpu) != 3) {
-        throw std::runtime_error(program + " printed no first-paint line: " + text);
+    if (std::sscanf(text.c_str(),
+                    "first_paint_monotonic_ns=%lld ready_monotonic_ns=%lld rss_bytes=%lld "
+                    "first_paint_cpu_ns=%lld cpu_ns=%lld",
+                    &painted, &ready, &rss, &painted_cpu, &cpu) != 5) {
+        throw std::runtime_error(program + " printed no start-up line: " + text);
     }
-    return {static_cast<double>(painted - spawned) / 1e6, static_cast<double>(rss) / (1 << 20),
-            static_cast<double>(cpu) / 1e6};
+    Sample sample;
+    sample.ready_ms = static_cast<double>(ready - spawned) / 1e6;
+    sample.first_paint_ms = static_cast<double>(painted - spawned) / 1e6;
+    sample.rss_mib = static_cast<double>(rss) / (1 << 20);
+    sample.cpu_ms = static_cast<double>(cpu) / 1e6;
+    sample.first_paint_cpu_ms = static_cast<double>(painted_cpu) / 1e6;
+    return sample;
 }
 
 // The q-quantile of `values` (0 <= q <= 1), interpolated between the two
@@ -124,20 +136,20 @@ nlohmann::ordered_json ratio_spread(const std::vector<Sample>& app,
             {"max", quantile(ratios, 1)}};
 }
 
-nlohmann::ordered_json summary(const std::vector<Sample>& samples) {
-    std::vector<double> times;
-    std::vector<double> rss;
-    std::vector<double> cpu;
+double median_of(const std::vector<Sample>& samples, Figure figure) {
+    std::vector<double> values;
     for (const auto& s : samples) {
-        times.push_back(s.first_paint_ms);
-        rss.push_back(s.rss_mib);
-        cpu.push_back(s.cpu_ms);
+        values.push_back(s.*figure);
     }
-    return {{"median_first_paint_ms", median(times)},
-            {"min_first_paint_ms", *std::min_element(times.begin(), times.end())},
-            {"max_first_paint_ms", *std::max_element(times.begin(), times.end())},
-            {"median_rss_mib", median(rss)},
-            {"median_cpu_ms", median(cpu)}};
+    return median(values);
+}
+
+nlohmann::ordered_json summary(const std::vector<Sample>& samples) {
+    return {{"median_ready_ms", median_of(samples, &Sample::ready_ms)},
+            {"median_first_paint_ms", median_of(samples, &Sample::first_paint_ms)},
+            {"median_rss_mib", median_of(samples, &Sample::rss_mib)},
+            {"median_cpu_ms", median_of(samples, &Sample::cpu_ms)},
+            {"median_first_paint_cpu_ms", median_of(samples, &Sample::first_paint_cpu_ms)}};
 }
 
 }  // namespace
@@ -181,13 +193,22 @@ int main(int argc, char* argv[]) {
         }
         std::vector<Sample> app;
         std::vector<Sample> floor;
+        // Each goes first in every other round, so that whatever the start
+        // before leaves behind weighs on both alike.
         for (int i = 0; i < runs; ++i) {
-            app.push_back(run_once(SORVELLE_PROBE));
-            floor.push_back(run_once(SORVELLE_FLOOR_PROBE));
+            if (i % 2 == 0) {
+                app.push_back(run_once(SORVELLE_PROBE));
+                floor.push_back(run_once(SORVELLE_FLOOR_PROBE));
+            } else {
+                floor.push_back(run_once(SORVELLE_FLOOR_PROBE));
+                app.push_back(run_once(SORVELLE_PROBE));
+            }
         }
         nlohmann::ordered_json rounds = nlohmann::ordered_json::array();
         for (int i = 0; i < runs; ++i) {
-            rounds.push_back({{"sorvelle_first_paint_ms", app[i].first_paint_ms},
+            rounds.push_back({{"sorvelle_ready_ms", app[i].ready_ms},
+                              {"floor_ready_ms", floor[i].ready_ms},
+                              {"sorvelle_first_paint_ms", app[i].first_paint_ms},
                               {"floor_first_paint_ms", floor[i].first_paint_ms},
                               {"sorvelle_cpu_ms", app[i].cpu_ms},
                               {"floor_cpu_ms", floor[i].cpu_ms}});
@@ -197,6 +218,7 @@ int main(int argc, char* argv[]) {
             {"runs", runs},
             {"sorvelle", summary(app)},
             {"floor", summary(floor)},
+            {"ready_ratio", ratio_spread(app, floor, &Sample::ready_ms)},
             {"first_paint_ratio", ratio_spread(app, floor, &Sample::first_paint_ms)},
             {"cpu_ratio", ratio_spread(app, floor, &Sample::cpu_ms)},
             {"rounds", rounds}};

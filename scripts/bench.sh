@@ -11,7 +11,7 @@ scripts/setup.sh test
 # warns falsely with -Wrestrict about short texts joined to strings).
 cmake --fresh -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DSORVELLE_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build-bench --parallel "$(nproc)" --target sorvelle_benchmarks
+cmake --build build-bench --parallel "$(nproc)" --target sorvelle_benchmarks >&2
 
 bench=build-bench/bench
 results=build-bench/bench-results
@@ -31,7 +31,7 @@ for size in typical large; do
     --benchmark_out="$results/pull_$size.json" --benchmark_out_format=json 2>>"$log"
 done
 echo "== start-up, offscreen" >&2
-"$bench/sorvelle_startup_bench" --runs 20 --platform offscreen \
+"$bench/sorvelle_startup_bench" --runs 40 --platform offscreen \
   --out "$results/startup_offscreen.json" >/dev/null 2>>"$log"
 
 echo "== start-up, X11 (Xvfb)" >&2
@@ -46,7 +46,7 @@ for _ in $(seq 100); do
   [ -e "/tmp/.X11-unix/X$display" ] && break
   sleep 0.1
 done
-DISPLAY=":$display" "$bench/sorvelle_startup_bench" --runs 30 --platform xcb \
+DISPLAY=":$display" "$bench/sorvelle_startup_bench" --runs 60 --platform xcb \
   --out "$results/startup_xcb.json" >/dev/null 2>>"$log"
 kill "$xvfb"
 wait "$xvfb" 2>/dev/null || true

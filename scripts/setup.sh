@@ -20,7 +20,8 @@ test_packages=(
   libgtest-dev libbenchmark-dev libcpp-httplib-dev libssl-dev openssl
   fonts-dejavu-core
   # the window on a real X server, and its icon as the window manager reads it
-  xvfb xauth x11-utils xdotool libxcb-xtest0-dev
+  # and as it goes over the wire
+  xvfb xauth x11-utils xdotool libxcb-xtest0-dev libxcb-record0-dev
   # packaging and desktop integration checks
   dpkg-dev file desktop-file-utils appstream lintian
   # the window as screen readers meet it: its accessibility tree and Orca

@@ -7,6 +7,13 @@
 
 namespace sorvelle {
 
+// The JSON value of an answer's body, as nlohmann::ordered_json::parse reads
+// it: the same value, with its members in the same order, and the same
+// exception for text that is no JSON. Several times faster on the long
+// answers of a long history, which nlohmann's reader takes a character at a
+// time.
+nlohmann::ordered_json parse_answer(std::string_view body);
+
 // An answer that holds nothing to show: an empty array, object or text,
 // null, false, or the number zero.
 bool is_empty_answer(const nlohmann::ordered_json& value);

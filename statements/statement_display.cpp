@@ -1,4 +1,5 @@
 #include <QGridLayout>
+#include <QLayout>
 #include <QLayoutItem>
 #include <QWidget>
 #include <memory>
@@ -96,6 +97,17 @@ void place_table(QWidget* output_frame, const StatementTable& table, const State
     grid->addWidget(view, kind.row, 0);
     view->show();
     view->raise();
+    // In a shown window, laid out now, the window's layout first, so that the
+    // next events paint the table in its place and size: waiting for the
+    // layouts' own events takes a round of events for each, and the next
+    // table's answer can come in first.
+    if (!output_frame->isVisible()) {
+        return;
+    }
+    if (QLayout* window_layout = output_frame->window()->layout()) {
+        window_layout->activate();
+    }
+    grid->activate();
 }
 
 }  // namespace

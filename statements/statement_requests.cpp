@@ -97,7 +97,7 @@ void FinancialAnalysisApp::fetch_statement(const StatementKind& kind, const std:
                     QString::fromStdString(statement_of(kind, ticker) + '\n' +
                                            refusal_reason(answer.status, answer.body, api_key))};
             } else {
-                const auto value = nlohmann::ordered_json::parse(answer.body);
+                const auto value = parse_answer(answer.body);
                 if (is_empty_answer(value)) {
                     box = Box{BoxKind::info, QString::fromUtf8(kind.empty_text), {}};
                 } else {

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QMargins>
+#include <QSignalBlocker>
 #include <optional>
 
 #include "statements/cut_text_tips.h"
@@ -16,12 +17,15 @@ StatementTableView::StatementTableView(StatementTableModel* model, QWidget* pare
     model->setParent(this);
     setHorizontalHeader(headings);
     setItemDelegate(new CutCellTips(this));
-    setModel(model);
     verticalHeader()->hide();
-    // Rows as tall as a line of text, so that all of a pull's tables fit the window together.
+    // Rows as tall as a line of text, so that all of a pull's tables fit the
+    // window together. Set before the rows exist, which then start at that
+    // height: rows resized later would repaint the view from a timer, after
+    // its first paint.
     verticalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() + 4);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setModel(model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab moves on to the next widget; the arrow keys move between cells.
     setTabKeyNavigation(false);
@@ -60,11 +64,25 @@ void StatementTableView::set_column_widths() {
         room = contentsRect().width() - margins.left() - margins.right();
     }
     const std::vector<int> widths = fit_columns(needs, room);
-    for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
-        const int width = widths[static_cast<std::size_t>(column)];
-        if (columnWidth(column) != width) {
-            setColumnWidth(column, width);
+    // QTableView repaints resized columns from a timer that the heading's
+    // signal starts, which runs after the paint that a new or resized view
+    // has coming anyway and so paints the view twice; the columns that this
+    // changes are repainted with that paint instead. A column that the user
+    // resizes still goes QTableView's way.
+    bool changed = false;
+    {
+        const QSignalBlocker quiet(horizontalHeader());
+        for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
+            const int width = widths[static_cast<std::size_t>(column)];
+            if (columnWidth(column) != width) {
+                setColumnWidth(column, width);
+                changed = true;
+            }
         }
+    }
+    if (changed) {
+        updateGeometries();
+        viewport()->update();
     }
 }
 

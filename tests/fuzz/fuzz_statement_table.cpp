@@ -1,7 +1,8 @@
 // An answer body, as the service might send it, laid out as a table in both
-// number formats. The JSON reader may refuse the bytes; past that, only a
-// StatementTableError may leave the builder, and whatever it builds must hold
-// valid text only.
+// number formats. The JSON reader may refuse the bytes, and the program's own
+// reader of answers must then refuse them too, and else read the same value;
+// past that, only a StatementTableError may leave the builder, and whatever
+// it builds must hold valid text only.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "statements/number_format.h"
+#include "statements/statement_answer.h"
 #include "statements/statement_table.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "util/text.h"
@@ -110,9 +112,21 @@ void check_numbers(const json& data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     json data;
+    bool refused = false;
     try {
         data = json::parse(bytes, bytes + size);
     } catch (const json::exception&) {
+        refused = true;
+    }
+    try {
+        const json read =
+            parse_answer(std::string_view(reinterpret_cast<const char*>(bytes), size));
+        FUZZ_CHECK(!refused);
+        FUZZ_CHECK(read == data);
+    } catch (const json::exception&) {
+        FUZZ_CHECK(refused);
+    }
+    if (refused) {
         return 0;
     }
     check_table(data, &format_number);

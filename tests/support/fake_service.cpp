@@ -174,7 +174,10 @@ struct FakeService::State {
             }
             answer = answer_for(record.path);
             requests.push_back(std::move(record));
+            const std::size_t index = requests.size() - 1;
+            const auto started = std::chrono::steady_clock::now();
             stopping_changed.wait_for(lock, wait + answer.delay, [this] { return stopping; });
+            requests[index].waited = std::chrono::steady_clock::now() - started;
         }
         response.status = answer.status;
         for (const auto& [name, value] : answer.headers) {

@@ -26,6 +26,9 @@ struct RecordedRequest {
     std::multimap<std::string, std::string> query;  // percent-decoded
     std::vector<std::pair<std::string, std::string>> headers;
     std::string connection;  // remote address and port: one per TCP connection
+    // How long the service waited before answering, as measured: its delays
+    // for the answer and for a new connection, or less when it was stopped.
+    std::chrono::nanoseconds waited{0};
 
     // The first value of a query parameter, or empty.
     std::string param(const std::string& name) const;
