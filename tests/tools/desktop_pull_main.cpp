@@ -861,8 +861,8 @@ int press_after_a_box(bool by_key) {
         std::this_thread::sleep_for(milliseconds(500));
         input.move_to(app->output_frame);
         std::this_thread::sleep_for(milliseconds(300));
-        QMetaObject::invokeMethod(
-            root, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        const auto quit = [] { QCoreApplication::exit(0); };
+        QMetaObject::invokeMethod(root, quit, Qt::QueuedConnection);
     });
     QTimer::singleShot(0, pull, [pull] { pull->click(); });
     QTimer::singleShot(90000, pull, [] { QCoreApplication::exit(3); });
@@ -956,8 +956,8 @@ int key_held_across_the_end() {
         input.press_key(letter);
         input.release_key(letter);
         std::this_thread::sleep_for(milliseconds(300));
-        QMetaObject::invokeMethod(
-            root, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        const auto quit = [] { QCoreApplication::exit(0); };
+        QMetaObject::invokeMethod(root, quit, Qt::QueuedConnection);
     });
     QPushButton* pull = session.button("Pull Financial Data");
     QTimer::singleShot(0, pull, [pull] { pull->click(); });
