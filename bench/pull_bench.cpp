@@ -32,6 +32,7 @@
 
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
+#include "quantile.h"
 #include "sample_answers.h"
 #include "settings/key_file.h"
 #include "statements/number_format.h"
@@ -43,6 +44,8 @@
 
 namespace sorvelle::bench {
 namespace {
+
+using sorvelle::bench::quantile;
 
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
@@ -141,15 +144,6 @@ FloorTimes timed_floor(FinancialAnalysisApp& app, const nlohmann::ordered_json& 
     times.wall_ms += ms_since(start);
     times.cpu_ms += thread_cpu_ms() - cpu;
     return times;
-}
-
-double quantile(std::vector<double> values, double q) {
-    std::sort(values.begin(), values.end());
-    const double position = q * static_cast<double>(values.size() - 1);
-    const auto below = static_cast<std::size_t>(position);
-    const std::size_t above = std::min(below + 1, values.size() - 1);
-    const double weight = position - static_cast<double>(below);
-    return values[below] * (1 - weight) + values[above] * weight;
 }
 
 // The median, the quartiles and the range of `values` as counters named

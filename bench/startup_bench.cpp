@@ -29,9 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "quantile.h"
+
 extern char** environ;
 
 namespace {
+
+using sorvelle::bench::quantile;
 
 struct Sample {
     double ready_ms = 0;
@@ -102,17 +106,6 @@ Sample run_once(const std::string& program) {
     sample.cpu_ms = static_cast<double>(cpu) / 1e6;
     sample.first_paint_cpu_ms = static_cast<double>(painted_cpu) / 1e6;
     return sample;
-}
-
-// The q-quantile of `values` (0 <= q <= 1), interpolated between the two
-// nearest values.
-double quantile(std::vector<double> values, double q) {
-    std::sort(values.begin(), values.end());
-    const double position = q * static_cast<double>(values.size() - 1);
-    const auto below = static_cast<std::size_t>(position);
-    const std::size_t above = std::min(below + 1, values.size() - 1);
-    const double weight = position - static_cast<double>(below);
-    return values[below] * (1 - weight) + values[above] * weight;
 }
 
 double median(const std::vector<double>& values) {

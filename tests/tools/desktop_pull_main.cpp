@@ -73,6 +73,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -663,17 +664,26 @@ bool wait_for(const std::function<bool()>& done, milliseconds limit) {
     return true;
 }
 
-int close_with_box_open() {
-    sorvelle::testing::FakeService service;
-    service.answer_under(
-        "/api/v3/income-statement",
-        {401, sorvelle::testing::recorded_answer("error-401-invalid-key.json"), {}, {}});
-    FakeAnswer late;
-    late.body = "[]";
-    late.delay = std::chrono::seconds(40);
-    service.answer_others(late);
+// Presses `pull` from the event loop and runs the loop until `actor`'s input
+// ends it (or 90 s pass); what the program wrote to standard error goes to
+// `written`.
+int run_pull(QPushButton* pull, std::thread& actor, std::string& written) {
+    QTimer::singleShot(0, pull, [pull] { pull->click(); });
+    QTimer::singleShot(90000, pull, [] { QCoreApplication::exit(3); });
+    int status = 0;
+    {
+        sorvelle::testing::StderrCapture capture;
+        status = QApplication::exec();
+        written = capture.finish();
+    }
+    actor.join();
+    return status;
+}
 
-    WatchedBoxes boxes;
+// The window against `service`, its boxes shown by `boxes`, shown with AAPL
+// selected; none if it never showed.
+std::unique_ptr<sorvelle::FinancialAnalysisApp> shown_app(
+    WatchedBoxes& boxes, const sorvelle::testing::FakeService& service) {
     sorvelle::AppEnvironment env;
     env.boxes = &boxes;
     env.service_url = service.base_url();
@@ -685,6 +695,24 @@ int close_with_box_open() {
     app->root->show();
     sorvelle::testing::add_and_select(*app, "AAPL");
     if (!QTest::qWaitForWindowExposed(app->root.get(), 10000)) {
+        return nullptr;
+    }
+    return app;
+}
+
+int close_with_box_open() {
+    sorvelle::testing::FakeService service;
+    service.answer_under(
+        "/api/v3/income-statement",
+        {401, sorvelle::testing::recorded_answer("error-401-invalid-key.json"), {}, {}});
+    FakeAnswer late;
+    late.body = "[]";
+    late.delay = std::chrono::seconds(40);
+    service.answer_others(late);
+
+    WatchedBoxes boxes;
+    auto app = shown_app(boxes, service);
+    if (app == nullptr) {
         return fail("the window was never shown");
     }
     const auto window = static_cast<xcb_window_t>(app->root->winId());
@@ -775,17 +803,8 @@ int press_after_a_box(bool by_key) {
                           {}});
 
     WatchedBoxes boxes;
-    sorvelle::AppEnvironment env;
-    env.boxes = &boxes;
-    env.service_url = service.base_url();
-    env.https_module = SORVELLE_HTTPS_MODULE;
-    env.ca_bundle = service.ca_file();
-    env.resource_dir = SORVELLE_RESOURCE_DIR;
-    auto app = std::make_unique<sorvelle::FinancialAnalysisApp>(std::move(env));
-    app->api_key = "x11-key";
-    app->root->show();
-    sorvelle::testing::add_and_select(*app, "AAPL");
-    if (!QTest::qWaitForWindowExposed(app->root.get(), 10000)) {
+    auto app = shown_app(boxes, service);
+    if (app == nullptr) {
         return fail("the window was never shown");
     }
     app->root->activateWindow();
@@ -864,17 +883,8 @@ int press_after_a_box(bool by_key) {
         const auto quit = [] { QCoreApplication::exit(0); };
         QMetaObject::invokeMethod(root, quit, Qt::QueuedConnection);
     });
-    QTimer::singleShot(0, pull, [pull] { pull->click(); });
-    QTimer::singleShot(90000, pull, [] { QCoreApplication::exit(3); });
-
-    int status = 0;
     std::string written;
-    {
-        sorvelle::testing::StderrCapture capture;
-        status = QApplication::exec();
-        written = capture.finish();
-    }
-    actor.join();
+    const int status = run_pull(pull, actor, written);
 
     const QStringList listed = sorvelle::testing::list_entries(*app);
     const bool focused = QApplication::focusWidget() == add;
@@ -960,16 +970,8 @@ int key_held_across_the_end() {
         QMetaObject::invokeMethod(root, quit, Qt::QueuedConnection);
     });
     QPushButton* pull = session.button("Pull Financial Data");
-    QTimer::singleShot(0, pull, [pull] { pull->click(); });
-    QTimer::singleShot(90000, pull, [] { QCoreApplication::exit(3); });
-    int status = 0;
     std::string written;
-    {
-        sorvelle::testing::StderrCapture capture;
-        status = QApplication::exec();
-        written = capture.finish();
-    }
-    actor.join();
+    const int status = run_pull(pull, actor, written);
     const QString entry_at_last = app.ticker_entry->text();
     std::printf("entry after the pull: '%s'; after a press: '%s'\n",
                 entry_after_pull.toUtf8().constData(), entry_at_last.toUtf8().constData());
