@@ -140,14 +140,17 @@ private:
             space();
             // A name given twice keeps its first place and takes its last
             // value, as ordered_json's operator[] does.
-            json* member = nullptr;
-            if (members.size() <= linear_lookup) {
+            const auto given_before = [&]() -> json* {
                 for (auto& [known, known_value] : members) {
                     if (known == name) {
-                        member = &known_value;
-                        break;
+                        return &known_value;
                     }
                 }
+                return nullptr;
+            };
+            json* member = nullptr;
+            if (members.size() <= linear_lookup) {
+                member = given_before();
             } else {
                 if (names.empty()) {
                     for (const auto& [known, known_value] : members) {
@@ -155,12 +158,7 @@ private:
                     }
                 }
                 if (names.count(name) > 0) {
-                    for (auto& [known, known_value] : members) {
-                        if (known == name) {
-                            member = &known_value;
-                            break;
-                        }
-                    }
+                    member = given_before();
                 }
             }
             if (member == nullptr) {

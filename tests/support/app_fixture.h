@@ -67,11 +67,12 @@ inline QStringList list_entries(const FinancialAnalysisApp& app) {
     return out;
 }
 
-// An app whose boxes `boxes` records, that talks to `service_url` through
-// `https_module` (the build tree's), trusts `ca` instead of the system's
-// authorities (those when empty) and finds its resources in `resource_dir`.
+// An app whose boxes go to `boxes` (recorded, or real ones), that talks to
+// `service_url` through `https_module` (the build tree's), trusts `ca`
+// instead of the system's authorities (those when empty) and finds its
+// resources in `resource_dir`.
 inline std::unique_ptr<FinancialAnalysisApp> make_recording_app(
-    RecordingBoxes& boxes, std::string service_url, std::filesystem::path ca,
+    MessageBoxes& boxes, std::string service_url, std::filesystem::path ca,
     std::filesystem::path resource_dir,
     std::filesystem::path https_module = SORVELLE_HTTPS_MODULE) {
     AppEnvironment env;

@@ -684,13 +684,8 @@ int run_pull(QPushButton* pull, std::thread& actor, std::string& written) {
 // selected; none if it never showed.
 std::unique_ptr<sorvelle::FinancialAnalysisApp> shown_app(
     WatchedBoxes& boxes, const sorvelle::testing::FakeService& service) {
-    sorvelle::AppEnvironment env;
-    env.boxes = &boxes;
-    env.service_url = service.base_url();
-    env.https_module = SORVELLE_HTTPS_MODULE;
-    env.ca_bundle = service.ca_file();
-    env.resource_dir = SORVELLE_RESOURCE_DIR;
-    auto app = std::make_unique<sorvelle::FinancialAnalysisApp>(std::move(env));
+    auto app = sorvelle::testing::make_recording_app(boxes, service.base_url(), service.ca_file(),
+                                                     SORVELLE_RESOURCE_DIR);
     app->api_key = "x11-key";
     app->root->show();
     sorvelle::testing::add_and_select(*app, "AAPL");

@@ -17,6 +17,7 @@
 #include "app/financial_analysis_app.h"
 #include "app/message_boxes.h"
 #include "statements/statement_kinds.h"
+#include "support/app_fixture.h"
 #include "support/fake_service.h"
 #include "support/recorded_answers.h"
 #include "tools/idle_window.h"
@@ -60,13 +61,9 @@ int main(int argc, char* argv[]) {
     sorvelle::testing::FakeService service;
     serve(service, delay, false);
     sorvelle::QtMessageBoxes boxes;
-    sorvelle::AppEnvironment env;
-    env.boxes = &boxes;
-    env.service_url = service.base_url();
-    env.ca_bundle = service.ca_file();
-    env.https_module = SORVELLE_HTTPS_MODULE;
-    env.resource_dir = SORVELLE_RESOURCE_DIR;
-    sorvelle::FinancialAnalysisApp app(std::move(env));
+    const auto owned = sorvelle::testing::make_recording_app(
+        boxes, service.base_url(), service.ca_file(), SORVELLE_RESOURCE_DIR);
+    sorvelle::FinancialAnalysisApp& app = *owned;
     app.api_key = "session-key";
 
     // The answers change between pulls, never during one: the check runs
