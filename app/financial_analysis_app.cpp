@@ -36,12 +36,7 @@ HttpClientOptions client_options(const AppEnvironment& env, std::function<void()
 FinancialAnalysisApp::FinancialAnalysisApp(AppEnvironment environment)
     : env(std::move(environment)),
       statements(std::make_unique<StatementService>(
-          env.service_url, client_options(env, [this] {
-              pull_guard->run_events_and_throw_if_closed();
-              if (unpainted_table != nullptr && unpainted_table->updatesEnabled()) {
-                  unpainted_table = nullptr;
-              }
-          }))) {
+          env.service_url, client_options(env, [this] { while_a_request_waits(); }))) {
     name_item_views_once();
     root = std::make_unique<QWidget>();
     frame_main_window(root.get());

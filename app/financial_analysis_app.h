@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "statements/pull_summary.h"
+#include "statements/statement_table.h"
 
 class QLineEdit;
 class QListWidget;
@@ -91,11 +92,14 @@ private:
     void show_box(BoxKind kind, const QString& text, const QString& informative = {});
     void fetch_statement(const StatementKind& kind, const std::string& ticker);
     void display_statement(const StatementKind& kind, const nlohmann::ordered_json& data);
-    // The table placed last in a pull paints once the next request has gone
-    // out, in that request's wait: let_placed_table_paint() as it goes out,
-    // paint_placed_table() when the answer came before the wait ran events.
-    void let_placed_table_paint();
-    void paint_placed_table();
+    // During a pull a table is built as its answer comes, and placed and
+    // painted once the next request has gone out, in that request's wait:
+    // place_waiting_table() from the wait, show_waiting_table() when the
+    // answer came before the wait ran, and at the pull's end.
+    void place_waiting_table();
+    void show_waiting_table();
+    // Runs, every few milliseconds, while a request waits for its answer.
+    void while_a_request_waits();
 
     AppEnvironment env;
     Announcer* announcer = nullptr;                // what an action changed, for screen readers
@@ -103,7 +107,12 @@ private:
     PullOutcomes pull_outcomes;                    // of the pull under way
     std::unique_ptr<StatementService> statements;  // the service for every pull of the run
     std::unique_ptr<PullInputGuard> pull_guard;    // keeps input away while a pull runs
-    QPointer<QWidget> unpainted_table;             // placed in this pull, not yet painted
+    // Built in this pull and not yet placed.
+    struct WaitingTable {
+        const StatementKind* kind;
+        StatementTable table;
+    };
+    std::optional<WaitingTable> waiting_table;
 };
 
 }  // namespace sorvelle

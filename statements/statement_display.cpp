@@ -86,9 +86,8 @@ void cover_row(QGridLayout* grid, int row) {
 }
 
 // The table goes into column 0 of its row, filling the cell, in front of what
-// the row held. `paint_later`: it paints once its updates are enabled.
-QWidget* place_table(QWidget* output_frame, const StatementTable& table, const StatementKind& kind,
-                     bool paint_later) {
+// the row held.
+void place_table(QWidget* output_frame, const StatementTable& table, const StatementKind& kind) {
     QGridLayout* grid = grid_of(output_frame);
     cover_row(grid, kind.row);
     auto* model = new StatementTableModel(table);
@@ -97,7 +96,6 @@ QWidget* place_table(QWidget* output_frame, const StatementTable& table, const S
     view->setAccessibleName(QString::fromUtf8(kind.name));
     report_current_item_on_focus(view);
     grid->addWidget(view, kind.row, 0);
-    view->setUpdatesEnabled(!paint_later);
     view->show();
     view->raise();
     // In a shown window, laid out now, the window's layout first, so that the
@@ -105,13 +103,12 @@ QWidget* place_table(QWidget* output_frame, const StatementTable& table, const S
     // layouts' own events takes a round of events for each, and the next
     // table's answer can come in first.
     if (!output_frame->isVisible()) {
-        return view;
+        return;
     }
     if (QLayout* window_layout = output_frame->window()->layout()) {
         window_layout->activate();
     }
     grid->activate();
-    return view;
 }
 
 }  // namespace
@@ -137,26 +134,27 @@ void FinancialAnalysisApp::display_statement(const StatementKind& kind,
     if (kind.empties_output_area) {
         empty_output_area(output_frame);
     }
-    // During a pull the next request goes out before the table paints, and
-    // its wait paints it.
-    const bool paint_later = pull_guard->pulling() && output_frame->isVisible();
-    QWidget* view = place_table(
-        output_frame, build_statement_table(data, kind.heading, kind.format), kind, paint_later);
-    if (paint_later) {
-        unpainted_table = view;
+    StatementTable table = build_statement_table(data, kind.heading, kind.format);
+    // During a pull in a shown window, the next request goes out first, and
+    // its wait places and paints the table.
+    if (pull_guard->pulling() && output_frame->isVisible()) {
+        waiting_table = WaitingTable{&kind, std::move(table)};
+        return;
+    }
+    place_table(output_frame, table, kind);
+}
+
+void FinancialAnalysisApp::place_waiting_table() {
+    if (waiting_table) {
+        const WaitingTable waiting = std::move(*waiting_table);
+        waiting_table.reset();
+        place_table(output_frame, waiting.table, *waiting.kind);
     }
 }
 
-void FinancialAnalysisApp::let_placed_table_paint() {
-    if (unpainted_table != nullptr) {
-        unpainted_table->setUpdatesEnabled(true);
-    }
-}
-
-void FinancialAnalysisApp::paint_placed_table() {
-    if (unpainted_table != nullptr) {
-        unpainted_table->setUpdatesEnabled(true);
-        unpainted_table = nullptr;
+void FinancialAnalysisApp::show_waiting_table() {
+    if (waiting_table) {
+        place_waiting_table();
         pull_guard->run_events_and_throw_if_closed();
     }
 }

@@ -55,11 +55,12 @@ void FinancialAnalysisApp::pull_financials() {
             fetch_key_metrics_data(ticker);
             fetch_ratios_data(ticker);
             ended = true;
+            // The last table, painted as the panel takes input again.
+            place_waiting_table();
         } catch (const PullAbandoned&) {
             // The window was closed during the pull; the event loop ends next.
+            waiting_table.reset();
         }
-        let_placed_table_paint();
-        unpainted_table = nullptr;
     }
     // Once the panel takes input again, so that its change doesn't cut it short.
     if (ended) {
@@ -89,16 +90,15 @@ void FinancialAnalysisApp::fetch_statement(const StatementKind& kind, const std:
         QString text;
         QString informative;
     };
-    // A close that came while the last table was laid out ends the pull
-    // before this request goes out.
+    // A close that came while the last answer was read ends the pull before
+    // this request goes out.
     pull_guard->run_events_and_throw_if_closed();
-    let_placed_table_paint();
     std::optional<Box> box;
     {
         BusyCursor busy;
         try {
             const HttpAnswer answer = statements->get(kind, ticker, api_key);
-            paint_placed_table();
+            show_waiting_table();
             if (answer.status != 200) {
                 // Trying again never helps with a refused key or an exhausted plan;
                 // the service's own words say which it is.
@@ -115,6 +115,8 @@ void FinancialAnalysisApp::fetch_statement(const StatementKind& kind, const std:
                 }
             }
         } catch (const std::exception& e) {
+            // The table before this request's is shown before its box.
+            place_waiting_table();
             box = Box{BoxKind::error,
                       QStringLiteral("An error occurred: ") +
                           QString::fromStdString(redacted_line(e.what(), api_key)),
@@ -129,6 +131,12 @@ void FinancialAnalysisApp::fetch_statement(const StatementKind& kind, const std:
     if (box) {
         show_box(box->kind, box->text, box->informative);
     }
+}
+
+void FinancialAnalysisApp::while_a_request_waits() {
+    // The request is out: the last answer's table takes its place.
+    place_waiting_table();
+    pull_guard->run_events_and_throw_if_closed();
 }
 
 }  // namespace sorvelle

@@ -58,6 +58,7 @@ public:
             if (auto* table =
                     qobject_cast<QTableView*>(static_cast<QChildEvent*>(event)->child())) {
                 tables.emplace_back(table);
+                sent_at_arrival.push_back(statement_requests());
             }
         }
         if (!watched->isWidgetType()) {
@@ -161,6 +162,7 @@ public:
     }
 
     std::vector<QPointer<QTableView>> tables;  // the pull's, in the order shown
+    std::vector<std::size_t> sent_at_arrival;  // what the service had as each was shown
     std::vector<Paint> paints;
 
 private:
@@ -243,13 +245,17 @@ TEST_P(PullPaints, EachTableIsPaintedAsItArrivesAndTheTablesAboveItAreLeftAlone)
         }
         // Once greyed out, once back.
         EXPECT_LE(log.panel_paints(), 2) << log.trace();
-        // Where the service takes its time, a table paints while the next
-        // request waits, not before that request goes out.
+        // Where the service takes its time, a table is placed and painted
+        // while the next request waits, not before that request goes out.
         if (GetParam().delay > 0ms) {
             for (int table = 1; table < 4; ++table) {
+                const auto next = static_cast<std::size_t>(table) + 1;
+                EXPECT_GE(log.sent_at_arrival[static_cast<std::size_t>(table - 1)] - sent_before,
+                          next)
+                    << "table " << table << " placed before the next request went out";
                 const auto sent = log.sent_at_first_cell_paint(table);
                 ASSERT_TRUE(sent.has_value()) << "table " << table;
-                EXPECT_GE(*sent - sent_before, static_cast<std::size_t>(table) + 1)
+                EXPECT_GE(*sent - sent_before, next)
                     << "table " << table << " painted before the next request went out";
             }
         }

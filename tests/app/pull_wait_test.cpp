@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/financial_analysis_app.h"
 #include "support/app_fixture.h"
@@ -489,26 +490,19 @@ TEST_F(AccessiblePresses, TheFocusComesBackAfterAPull) {
     EXPECT_EQ(QApplication::focusWidget(), a.ticker_listbox);
 }
 
-// The income statement's table takes a while to lay out with forty years; a
-// close that comes then ends the pull before the balance sheet is asked for.
-TEST_F(PullWait, ACloseWhileATableIsBuiltSendsNoFurtherRequest) {
-    auto record = nlohmann::ordered_json::parse(recorded_statement("income-statement")).at(0);
-    auto forty = nlohmann::ordered_json::array();
-    for (int year = 2024; year > 1984; --year) {
-        record["date"] = std::to_string(year) + "-09-28";
-        forty.push_back(record);
-    }
-    service.answer_under("/api/v3/income-statement", {200, forty.dump(), {}, {}});
+// A close that the window system delivers while the program is busy, between
+// the press and the first request, ends the pull before anything is asked for.
+TEST_F(PullWait, ACloseBeforeARequestGoesOutSendsNone) {
     service.answer_others({200, "[]", {}, {}});
     auto& a = show_window({1400, 1000});
 
-    // Posted while the table is being put together, as a window manager's
-    // close comes in while the program is busy.
-    struct CloseOnTable : QObject {
+    // Posted as the panel greys, as a window manager's close comes in while
+    // the program is busy.
+    struct CloseOnGreying : QObject {
         QWidget* root = nullptr;
         bool posted = false;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::ChildAdded && !posted) {
+            if (event->type() == QEvent::EnabledChange && !posted) {
                 posted = true;
                 QCoreApplication::postEvent(root->windowHandle(), new QCloseEvent);
             }
@@ -516,16 +510,46 @@ TEST_F(PullWait, ACloseWhileATableIsBuiltSendsNoFurtherRequest) {
         }
     } closer;
     closer.root = a.root.get();
-    a.output_frame->installEventFilter(&closer);
+    a.ticker_entry->installEventFilter(&closer);
 
     StderrCapture capture;
     pull();
-    a.output_frame->removeEventFilter(&closer);
+    a.ticker_entry->removeEventFilter(&closer);
     EXPECT_TRUE(wrote_nothing_of_its_own(capture.finish())) << capture.finish();
     EXPECT_TRUE(closer.posted);
-    EXPECT_EQ(service.requests().size(), 1U);
+    EXPECT_TRUE(service.requests().empty());
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(a.root->isVisible());
+}
+
+// A request that fails at once, before its wait has run, comes after the
+// table of the answer before it: the table is there while its box is open.
+TEST_F(PullWait, ATableIsShownBeforeTheNextRequestsFailure) {
+    service.answer_under("/api/v3/income-statement",
+                         {200, recorded_statement("income-statement"), {}, {}});
+    // Sent on to a port of 127.0.0.1 where nothing listens.
+    service.answer_under("/api/v3/balance-sheet-statement",
+                         {302, "", {}, {{"Location", "https://127.0.0.1:1/"}}});
+    service.answer_others({200, "[]", {}, {}});
+    auto& a = show_window({1400, 1000});
+    std::vector<std::string> tables_at_box;
+    boxes.on_show = [&](const ShownBox& box) {
+        if (box.kind != BoxKind::error) {
+            return;
+        }
+        for (const QTableView* table : a.output_frame->findChildren<QTableView*>()) {
+            if (table->isVisible()) {
+                tables_at_box.push_back(table->accessibleName().toStdString());
+            }
+        }
+    };
+
+    pull();
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.front().kind, BoxKind::error);
+    EXPECT_TRUE(boxes.shown.front().informative == QStringLiteral("Balance sheet of AAPL."))
+        << boxes.shown.front().informative.toStdString();
+    EXPECT_EQ(tables_at_box, std::vector<std::string>{"Income statement"});
 }
 
 class TableHeights : public PullWait {
