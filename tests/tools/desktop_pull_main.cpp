@@ -60,6 +60,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QChildEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -548,21 +549,20 @@ int late_click() {
     // X server had by then belongs to the pull.
     EnabledAgain panel_back(pull);
 
-    // The last table is being laid out once the output area takes a child
-    // after the fourth request: no wait for the network is left to run
-    // events in, and the click comes in while the program is busy.
+    // The last table is being laid out once the output area takes the
+    // pull's fourth table: no wait for the network is left to run events in,
+    // and the click comes in while the program is busy.
     struct LastTableStarted : QObject {
-        const sorvelle::testing::FakeService* service = nullptr;
-        std::size_t requests = 0;
+        int tables = 0;  // of the pull under way
         std::atomic<bool> started = false;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::ChildAdded && service->requests().size() >= requests) {
+            if (event->type() == QEvent::ChildAdded &&
+                static_cast<QChildEvent*>(event)->child()->isWidgetType() && ++tables == 4) {
                 started = true;
             }
             return false;
         }
     } last_table;
-    last_table.service = &service;
     app.output_frame->installEventFilter(&last_table);
 
     // Clicks while the last table is laid out until one came before the end;
@@ -574,7 +574,7 @@ int late_click() {
         panel_back.at.reset();
         panel_back.seen = false;
         const std::size_t sent_before = service.requests().size();
-        last_table.requests = sent_before + 4;
+        last_table.tables = 0;
         last_table.started = false;
         std::atomic<bool> clicked = false;
         Clock::time_point clicked_at;
